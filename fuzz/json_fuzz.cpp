@@ -1,0 +1,37 @@
+// Any input: the reader, the record reader and the value tree must fail
+// cleanly or succeed, never crash or read out of bounds; what the value tree
+// writes must read back to the same tree.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "json/json.hpp"
+
+namespace {
+struct Fuzzed {
+  std::string id;
+  std::optional<std::int64_t> n;
+  std::optional<double> f;
+  std::optional<std::vector<std::string>> list;
+  std::optional<kz::json::Value> any;
+};
+constexpr auto describe(kz::json::tag<Fuzzed>) {
+  using namespace kz::json;
+  return record<Fuzzed>("Fuzzed", field("id", &Fuzzed::id), field("n", &Fuzzed::n), field("f", &Fuzzed::f),
+                        field("list", &Fuzzed::list), field("any", &Fuzzed::any));
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto v = kz::json::parse(text);
+  if (v.ok()) {
+    std::string written = kz::json::to_json(*v);
+    auto again = kz::json::parse(written);
+    if (!again.ok() || kz::json::to_json(*again) != written) std::abort();
+    (void)kz::json::from_value<Fuzzed>(*v);
+  }
+  auto r = kz::json::decode<Fuzzed>(text);
+  if (r.ok()) (void)kz::json::to_json(*r);
+  return 0;
+}

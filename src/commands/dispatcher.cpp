@@ -1,0 +1,38 @@
+#include "commands/dispatcher.hpp"
+
+#include <exception>
+#include <memory>
+
+namespace kz::commands {
+
+const Entry* find_command(std::string_view name) {
+  for (const Entry& e : command_table()) {
+    if (e.name.size() == name.size() && e.name == name) return &e;
+  }
+  return nullptr;
+}
+
+Outcome Dispatcher::run(const Entry& entry, const Call& call, const app::StateRegistry& state,
+                        runtime::AppHandle* app) {
+  Args args(entry.name, call.args, state, app);
+  try {
+    return entry.body(args);
+  } catch (ArgFailure& f) {
+    return Outcome::failure(std::move(f.text));
+  } catch (const std::exception& e) {
+    return Outcome::failure(e.what());
+  }
+}
+
+bool Dispatcher::dispatch(Call& call) {
+  const Entry* entry = find_command(call.name);
+  if (!entry) return false;
+  auto owned = std::make_shared<Call>(std::move(call));
+  pool_.spawn([entry, owned, this] {
+    Outcome o = run(*entry, *owned, state_, app_);
+    owned->reply.send(std::move(o));
+  });
+  return true;
+}
+
+}  // namespace kz::commands

@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include "json/json.hpp"
+#include "json/lenient.hpp"
+
+namespace kz::json {
+namespace {
+
+Value obj(const char* value_text) {
+  auto r = parse(std::string("{\"k\":") + value_text + "}");
+  EXPECT_TRUE(r.ok()) << value_text;
+  return r.ok() ? *r : Value();
+}
+
+template <class T>
+std::string show(const std::optional<T>& v) {
+  if (!v) return "absent";
+  if constexpr (std::is_same_v<T, std::string>) return "\"" + *v + "\"";
+  else if constexpr (std::is_same_v<T, bool>) return *v ? "true" : "false";
+  else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
+    std::string s = "[";
+    for (auto& e : *v) s += e + ";";
+    return s + "]";
+  } else return std::to_string(*v);
+}
+
+struct Case {
+  const char* value;
+  const char* expect;
+};
+
+TEST(Lenient, I64) {
+  const Case cases[] = {{"\"7\"", "7"},   {"\"+7\"", "7"},     {"\"-0\"", "0"},    {"\" 7\"", "absent"},
+                        {"\"7.0\"", "absent"}, {"7.0", "absent"}, {"9223372036854775807", "9223372036854775807"},
+                        {"9223372036854775808", "absent"},        {"\"9223372036854775808\"", "absent"},
+                        {"\"-9223372036854775808\"", "-9223372036854775808"},
+                        {"true", "absent"}, {"\"\"", "absent"}, {"\"-\"", "absent"}, {"\"007\"", "7"}};
+  for (const auto& c : cases) EXPECT_EQ(show(json_field_i64(obj(c.value), "k")), c.expect) << c.value;
+  EXPECT_EQ(show(json_field_i64(obj("1"), "missing")), "absent");
+}
+
+TEST(Lenient, Text) {
+  const Case cases[] = {{"2", "\"2\""},   {"-2", "\"-2\""}, {"2.5", "\"2.5\""},      {"3.0", "\"3.0\""},
+                        {"0.0", "\"0.0\""}, {"true", "\"true\""}, {"false", "\"false\""}, {"null", "absent"},
+                        {"[]", "absent"}, {"{}", "absent"}, {"\"\"", "\"\""}};
+  for (const auto& c : cases) EXPECT_EQ(show(json_field_text(obj(c.value), "k")), c.expect) << c.value;
+}
+
+TEST(Lenient, Bool) {
+  const Case cases[] = {{"1", "true"},        {"0", "false"},        {"-1", "true"}, {"\"true\"", "absent"},
+                        {"\"1\"", "absent"},  {"1.0", "absent"},     {"null", "absent"}, {"true", "true"},
+                        {"18446744073709551615", "absent"}};
+  for (const auto& c : cases) EXPECT_EQ(show(json_field_bool(obj(c.value), "k")), c.expect) << c.value;
+}
+
+TEST(Lenient, TextList) {
+  const Case cases[] = {{"[]", "[]"}, {"[\"a\",\"b\"]", "[a;b;]"}, {"[\"a\",null]", "absent"},
+                        {"[\"a\",1]", "absent"}, {"\"a\"", "absent"}, {"null", "absent"}};
+  for (const auto& c : cases) EXPECT_EQ(show(json_field_text_list(obj(c.value), "k")), c.expect) << c.value;
+}
+
+TEST(Lenient, TimestampMs) {
+  const Case cases[] = {
+      {"\"2024-01-15T10:30:00.5Z\"", "1705314600500"},
+      {"\"2024-01-15T10:30:00+05:30\"", "1705314600000"},
+      {"\"2024-01-15T10:30:00-05:00\"", "1705314600000"},
+      {"\"2024-01-15T10:30\"", "1705314600000"},
+      {"\"2024-01-15T10:30:00.123456Z\"", "1705314600123"},
+      {"\"2024-01-15T10:30:00.05Z\"", "1705314600050"},
+      {"\"2024-01-15T10:30:00.Z\"", "1705314600000"},
+      {"\"1705314600500\"", "1705314600500"},
+      {"\"20240115\"", "20240115"},
+      {"\"2024-01-15\"", "absent"},
+      {"\"2024-01-15 10:30:00\"", "absent"},
+      {"\"2024-01-15T10\"", "absent"},
+      {"\"2024-01-15T10:30:00.5x\"", "absent"},
+      {"\"2024-01-15t10:30:00\"", "absent"},
+      {"1705314600500", "1705314600500"},
+      {"1705314600500.0", "absent"},
+      {"true", "absent"},
+      // Parts are not range-checked: month 13 is January of the next year.
+      {"\"2023-13-15T10:30:00Z\"", "1705314600000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(show(json_field_timestamp_ms(obj(c.value), "k")), c.expect) << c.value;
+}
+
+TEST(Lenient, DaysFromCivil) {
+  EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
+  EXPECT_EQ(days_from_civil(1969, 12, 31), -1);
+  EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
+  EXPECT_EQ(days_from_civil(2024, 1, 15), 19737);
+  EXPECT_EQ(days_from_civil(2024, 2, 29), 19782);
+}
+
+}  // namespace
+}  // namespace kz::json
