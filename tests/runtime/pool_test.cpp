@@ -30,12 +30,13 @@ TEST(Pool, GrowsSoThatBlockedTasksNeverWaitForEachOther) {
 }
 
 TEST(Pool, SubmitHandsBackResultsAndIdleWorkersAreReused) {
-  Pool pool(1, std::chrono::milliseconds(50));
+  Pool pool(1, std::chrono::seconds(30));
   for (int round = 0; round < 20; ++round) {
     EXPECT_EQ(pool.submit([round] { return round * 2; }).get(), round * 2);
+    // The result is handed back before the worker is idle again.
+    while (pool.idle_workers() < pool.workers()) std::this_thread::yield();
   }
-  // One task at a time never needs more than a couple of workers.
-  EXPECT_LE(pool.workers(), 2u);
+  EXPECT_EQ(pool.workers(), 1u) << "an idle worker takes the next task";
 }
 
 TEST(Pool, IdleWorkersAboveTheFloorRetire) {
