@@ -5,6 +5,7 @@
 
 #include "commands/args.hpp"
 #include "json/json.hpp"
+#include "shell/scripts.hpp"
 
 namespace kz::shell {
 
@@ -111,7 +112,7 @@ Plugin event_module(EventHub& hub) {
 }
 
 Plugin opener_plugin() {
-  Plugin p{"opener", {}, {}};
+  Plugin p{"opener", {scripts::kOpenerLinks}, {}};
   p.commands["open_url"] = guarded([](App& app, PluginCall& call) {
     auto a = args_of(app, call);
     std::string url = a.text("url");
@@ -126,7 +127,7 @@ Plugin opener_plugin() {
 }
 
 Plugin shell_plugin() {
-  Plugin p{"shell", {}, {}};
+  Plugin p{"shell", {scripts::kShellLinks}, {}};
   p.commands["open"] = guarded([](App& app, PluginCall& call) {
     auto a = args_of(app, call);
     std::string path = a.text("path");

@@ -439,15 +439,17 @@ void GtkShellApp::create_window(const config::WindowSettings& ws) {
                    this);
 
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  int menu_height = 0;
-  if (menubar_) {
-    GtkWidget* bar = gtk_menu_bar_new_from_model(G_MENU_MODEL(menubar_));
-    gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
-    gtk_widget_get_preferred_height(bar, nullptr, &menu_height);
-  }
+  gtk_container_add(GTK_CONTAINER(window_), box);
+  GtkWidget* bar = menubar_ ? gtk_menu_bar_new_from_model(G_MENU_MODEL(menubar_)) : nullptr;
+  if (bar) gtk_box_pack_start(GTK_BOX(box), bar, FALSE, FALSE, 0);
   gtk_widget_set_size_request(GTK_WIDGET(view_), static_cast<int>(ws.min_width), static_cast<int>(ws.min_height));
   gtk_box_pack_start(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), box);
+  // The configured size is the web view's; the menu bar comes on top of it.
+  int menu_height = 0;
+  if (bar) {
+    gtk_widget_show_all(bar);
+    gtk_widget_get_preferred_height(bar, nullptr, &menu_height);
+  }
   gtk_window_set_default_size(win, static_cast<int>(ws.width), static_cast<int>(ws.height) + menu_height);
 
   main_window_ = std::make_unique<MainWindow>(ws.label, view_);
