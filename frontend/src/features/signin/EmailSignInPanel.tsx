@@ -81,7 +81,9 @@ export function EmailSignInPanel({ onSignedIn, onCancel }: EmailSignInPanelProps
             Enter the email address of your GoHighLevel account at this agency. We'll send you a one-time code.
           </p>
           <Input
-            type="email"
+            // Plain text with the e-mail keyboard: an email input would trim what the user typed.
+            inputMode="email"
+            autoComplete="email"
             aria-label="Email"
             placeholder="Email"
             autoCapitalize="off"
