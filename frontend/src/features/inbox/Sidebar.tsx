@@ -24,12 +24,12 @@ export function Sidebar({ collapsed, filter, onFilterChange, onCompose, onOpenSe
   return (
     <nav aria-label="Sidebar" className="flex h-full flex-col overflow-hidden">
       <div className={cn("flex h-[52px] shrink-0 items-center px-4", collapsed ? "justify-center" : "gap-2")}>
-        <img src={logoUrl} alt="" className="size-5 shrink-0" />
+        <img src={logoUrl} alt="" className="size-5 max-w-none shrink-0" />
         {!collapsed && <span className="truncate text-base font-semibold">Kestrovane Zidad</span>}
       </div>
       <Separator />
 
-      <div className={cn("grid gap-1 px-2 py-2", collapsed && "justify-items-center")}>
+      <div className={cn("gap-1 px-2 py-2", collapsed ? "flex flex-col items-center" : "grid")}>
         {FILTERS.map(({ filter: value, title, icon: Icon }) => {
           const current = value === filter;
           const look = current
@@ -72,7 +72,8 @@ export function Sidebar({ collapsed, filter, onFilterChange, onCompose, onOpenSe
         })}
       </div>
 
-      <div className="mt-auto flex items-center justify-center gap-1 p-2">
+      {/* Wraps in the narrow collapsed panel so both actions stay reachable. */}
+      <div className="mt-auto flex flex-wrap items-center justify-center gap-1 p-2">
         <SidebarAction label="New Message" icon={SquarePenIcon} collapsed={collapsed} onClick={onCompose} />
         <SidebarAction label="Settings" icon={SettingsIcon} collapsed={collapsed} onClick={onOpenSettings} />
       </div>
