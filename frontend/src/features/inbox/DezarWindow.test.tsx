@@ -228,4 +228,14 @@ describe("sidebar and dialogs", () => {
       expect(screen.getByRole("button", { name })).toBeInTheDocument();
     }
   });
+
+  it("shows the collapsed sidebar's tooltips at once", async () => {
+    localStorage.setItem(LAYOUT_KEY, '{"nav":4,"list":40,"detail":56}');
+    bridgeWith({});
+    const user = userEvent.setup();
+    render(<DezarWindow locations={LOCATIONS} />);
+    await user.hover(screen.getByRole("button", { name: "Unread" }));
+    await flush();
+    expect(screen.getByRole("tooltip", { name: "Unread" })).toBeInTheDocument();
+  });
 });
