@@ -1,0 +1,44 @@
+import type { LucideIcon } from "lucide-react";
+import { cn } from "@/lib/cn";
+
+export interface ChannelOption<T extends string> {
+  value: T;
+  label: string;
+  icon?: LucideIcon;
+}
+
+export interface ChannelSwitchProps<T extends string> {
+  options: ChannelOption<T>[];
+  value: T;
+  onChange: (value: T) => void;
+  /** Padding of each button; the two screens that use it differ. */
+  buttonClassName?: string;
+}
+
+export function ChannelSwitch<T extends string>({ options, value, onChange, buttonClassName }: ChannelSwitchProps<T>) {
+  return (
+    <div role="group" aria-label="Channel" className="flex w-fit gap-1 rounded-lg border p-0.5">
+      {options.map(({ value: option, label, icon: Icon }) => {
+        const current = option === value;
+        return (
+          <button
+            key={option}
+            type="button"
+            aria-pressed={current}
+            onClick={() => {
+              if (!current) onChange(option);
+            }}
+            className={cn(
+              "flex items-center gap-1.5 rounded-md px-2 py-1 text-xs font-medium outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring/50",
+              current ? "bg-primary text-primary-foreground" : "text-muted-foreground hover:bg-accent",
+              buttonClassName,
+            )}
+          >
+            {Icon && <Icon className="size-3.5" aria-hidden />}
+            {label}
+          </button>
+        );
+      })}
+    </div>
+  );
+}
