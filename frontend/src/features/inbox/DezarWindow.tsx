@@ -17,6 +17,8 @@ import {
   savePanelLayout,
   type PanelLayout,
 } from "./panelLayout";
+import { SettingsDialog } from "@/features/settings/SettingsDialog";
+import { signOutAndReload } from "@/features/settings/signOut";
 import { Sidebar } from "./Sidebar";
 import { UpdateBanner } from "./UpdateBanner";
 import { useUpdateFlow } from "./useUpdateFlow";
@@ -106,6 +108,7 @@ export function DezarWindow({ locations }: DezarWindowProps) {
           <DialogHeader>
             <DialogTitle>Settings</DialogTitle>
           </DialogHeader>
+          <SettingsDialog onSignOut={signOutAndReload} initialTab="general" />
         </DialogContent>
       </Dialog>
     </TooltipProvider>
