@@ -17,6 +17,7 @@ import {
   savePanelLayout,
   type PanelLayout,
 } from "./panelLayout";
+import { NewMessageDialog } from "@/features/newMessage/NewMessageDialog";
 import { SettingsDialog } from "@/features/settings/SettingsDialog";
 import { signOutAndReload } from "@/features/settings/signOut";
 import { Sidebar } from "./Sidebar";
@@ -98,8 +99,14 @@ export function DezarWindow({ locations }: DezarWindowProps) {
       </div>
 
       <Dialog open={newMessageOpen} onOpenChange={setNewMessageOpen}>
-        <DialogContent showCloseButton={false} className="sm:max-w-[32rem]" aria-describedby={undefined}>
+        <DialogContent showCloseButton={false} className="gap-0 p-0 sm:max-w-[32rem]" aria-describedby={undefined}>
           <DialogTitle className="sr-only">New Message</DialogTitle>
+          <NewMessageDialog
+            locations={locations}
+            initialLocationId={inbox.currentLocationId}
+            onSent={() => setNewMessageOpen(false)}
+            onClose={() => setNewMessageOpen(false)}
+          />
         </DialogContent>
       </Dialog>
 

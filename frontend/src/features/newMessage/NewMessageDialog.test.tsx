@@ -270,7 +270,7 @@ describe("sending", () => {
     const user = userEvent.setup();
     bridgeWith();
     const p = await shown();
-    await user.click(screen.getByRole("button", { name: "Close" }));
+    await user.click(screen.getByRole("button", { name: "Close new message" }));
     expect(p.onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -152,7 +152,7 @@ export function NewMessageDialog({ locations, initialLocationId, onSent, onClose
     <div className="flex h-[560px] max-h-[70vh] flex-col">
       <div className="flex items-center justify-between p-3">
         <h2 className="text-sm font-semibold">New message</h2>
-        <Button variant="ghost" size="icon" className="size-7" aria-label="Close" title="Close" onClick={onClose}>
+        <Button variant="ghost" size="icon" className="size-7" aria-label="Close new message" title="Close" onClick={onClose}>
           <XIcon aria-hidden />
         </Button>
       </div>
