@@ -11,7 +11,7 @@ describe("composerPropsFor", () => {
     // Empty texts from the CRM count as absent.
     [{ contactId: "", phone: "", email: "" }, null, false, false, null],
     [{}, null, false, false, null],
-  ])("maps %o", (fields, contactId, hasPhone, hasEmail, email) => {
+  ] as [Partial<GhlConversation>, string | null, boolean, boolean, string | null][])("maps %o", (fields, contactId, hasPhone, hasEmail, email) => {
     const reload = vi.fn();
     const props = composerPropsFor({ conversation: conversation(fields), locationId: "L1", messages: [], reload });
     expect(props).toMatchObject({
