@@ -457,3 +457,19 @@ describe("answers after the conversation changed", () => {
     expect(localStorage.getItem("kestrovane.draft.c1")).toBeNull();
   });
 });
+
+describe("sender after a change of location", () => {
+  it("keeps no number of the location before when the new one's numbers can't be read", async () => {
+    const user = userEvent.setup();
+    const bridge = bridgeWith();
+    const p = props();
+    const { rerender } = await shown(p);
+    bridge.on("get_phone_numbers", () => Promise.reject("Network error: offline"));
+    rerender(<Composer {...p} conversationId="c9" locationId="L2" />);
+    await flush();
+    await user.type(textArea(), "Hi");
+    await user.click(sendButton());
+    await waitFor(() => expect(bridge.callsOf("send_message")).toHaveLength(1));
+    expect(bridge.callsOf("send_message")[0].args!.request).not.toHaveProperty("fromNumber");
+  });
+});

@@ -11,7 +11,7 @@ export function FileChips({ files, onRemove }: FileChipsProps) {
     <ul className="flex flex-wrap gap-2" aria-label="Attachments">
       {files.map((file, i) => (
         // The same file may be picked twice, so entries are told apart by position.
-        <li key={i} className="flex items-center gap-1 rounded-lg bg-muted px-2 py-1 text-xs">
+        <li key={i} className="flex items-center gap-1 rounded-md bg-muted px-2 py-1 text-xs">
           <span className="max-w-48 truncate">{file.name}</span>
           <button
             type="button"

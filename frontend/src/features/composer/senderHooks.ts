@@ -4,13 +4,16 @@ import type { GhlPhoneNumber } from "@/lib/types";
 
 /**
  * The location's sending numbers and the chosen one, which becomes the first
- * number each time the location changes. A failed request keeps what was there.
+ * number each time the location changes. A failed request leaves no number:
+ * one of the location before would send from the wrong location.
  */
 export function usePhoneNumbers(locationId: string) {
   const [phoneNumbers, setPhoneNumbers] = useState<GhlPhoneNumber[]>([]);
   const [fromNumber, setFromNumber] = useState<string | null>(null);
 
   useEffect(() => {
+    setPhoneNumbers([]);
+    setFromNumber(null);
     if (!locationId) return;
     let current = true;
     getPhoneNumbers(locationId).then(
