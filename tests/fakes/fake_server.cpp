@@ -352,6 +352,8 @@ FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
       [impl](const httplib::Request& req, httplib::Response& res) { return impl->handle(req, res); });
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
   impl->listener = std::thread([impl] { impl->server.listen_after_bind(); });
+  // stop() is a no-op before the accept loop runs: wait for it.
+  while (impl->port > 0 && !impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeServer::~FakeServer() { stop(); }
