@@ -74,8 +74,9 @@ void GhlClientFactory::invalidate_token(const std::string& location_id) {
 }
 
 std::size_t GhlClientFactory::held_tokens() const {
+  std::uint64_t current = store_->generation();
   std::lock_guard lock(mu_);
-  return tokens_.size();
+  return current > generation_ ? 0 : tokens_.size();  // the held ones belong to an ended session
 }
 
 }  // namespace kz::ghl
