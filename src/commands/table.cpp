@@ -7,6 +7,7 @@
 #include "auth/session.hpp"
 #include "auth/state.hpp"
 #include "ghl/client_factory.hpp"
+#include "shell/token_commands.hpp"
 
 namespace kz::commands {
 
@@ -19,6 +20,11 @@ Outcome null_result() { return Outcome::success("null"); }
 
 constexpr Entry kTable[] = {
     {"", nullptr},  // placeholder: rows start after it
+
+    // ---- the session token kept between runs in protected per-user storage (src/shell) ----
+    {"save_session_token", shell::save_session_token},
+    {"load_session_token", shell::load_session_token},
+    {"clear_session_token", shell::clear_session_token},
 
     // ---- account session and CRM connection (src/auth, src/ghl) ----
     {"request_sign_in_code",
