@@ -19,10 +19,10 @@ const modelsOf = (detected: DetectedProvider[], provider: AiProvider | null) =>
   detected.find((d) => d.provider === provider)?.models ?? [];
 
 /** What the tab starts with: the stored choices, else the first running provider and its first model. */
-export function initialChoice(detected: DetectedProvider[], settings: AiSettings) {
-  const provider = settings.provider ?? detected.find((d) => d.running)?.provider ?? null;
-  const model = settings.model || modelsOf(detected, provider)[0] || null;
-  return { provider, model, memoryEnabled: settings.memoryEnabled !== false };
+export function initialChoice(detected: DetectedProvider[], settings: AiSettings | null) {
+  const provider = settings?.provider ?? detected.find((d) => d.running)?.provider ?? null;
+  const model = settings?.model || modelsOf(detected, provider)[0] || null;
+  return { provider, model, memoryEnabled: settings?.memoryEnabled !== false };
 }
 
 function Row({ label, children }: { label: string; children: ReactNode }) {
