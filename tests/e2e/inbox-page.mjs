@@ -1,0 +1,108 @@
+// Page-side helpers for driving the inbox screens of a started app: find by
+// accessible name or text, click, type into React-controlled fields, pick files.
+import { sleep } from "./lib.mjs";
+
+// Runs in the page: the element's accessible name as the tests use it.
+const NAME_OF = `
+  const nameOf = (el) => (el.getAttribute("aria-label") || el.textContent || "").trim();
+`;
+
+export async function waitUntil(app, script, args = [], what = script, timeoutMs = 15000) {
+  const until = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await app.exec(script, args);
+    if (value) return value;
+    if (Date.now() > until) throw new Error(`timed out waiting for: ${what}`);
+    await sleep(50);
+  }
+}
+
+export const waitForText = (app, text) =>
+  waitUntil(app, "return document.body.innerText.includes(arguments[0]);", [text], `text "${text}"`);
+
+/** Clicks the first button (or link, tab) whose accessible name is `name`, or starts with it when `prefix`. */
+export async function clickButton(app, name, { prefix = false } = {}) {
+  await waitUntil(
+    app,
+    `${NAME_OF}
+     const [name, prefix] = arguments;
+     const el = [...document.querySelectorAll("button, a, [role=tab]")].find((b) => {
+       const n = nameOf(b);
+       return (prefix ? n.startsWith(name) : n === name) && !b.disabled;
+     });
+     if (!el) return false;
+     el.click();
+     return true;`,
+    [name, prefix],
+    `button "${name}"`,
+  );
+}
+
+/** Types into a text field or area found by its aria-label, as the user's input would. */
+export async function typeInto(app, label, text) {
+  await waitUntil(
+    app,
+    `const [label, text] = arguments;
+     const el = document.querySelector('[aria-label="' + label + '"], #' + CSS.escape(
+       [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === label)?.htmlFor || "none"));
+     if (!el) return false;
+     const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, el.value + text);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     return true;`,
+    [label, text],
+    `field "${label}"`,
+  );
+}
+
+export const valueOf = (app, label) =>
+  app.exec(`return document.querySelector('[aria-label="' + arguments[0] + '"]')?.value ?? null;`, [label]);
+
+/** Hands files to the composer's file picker: [{name, type, base64}]. */
+export async function pickFiles(app, files) {
+  await waitUntil(
+    app,
+    `const input = document.querySelector('input[type=file]');
+     if (!input) return false;
+     const dt = new DataTransfer();
+     for (const f of arguments[0]) {
+       const bytes = Uint8Array.from(atob(f.base64), (c) => c.charCodeAt(0));
+       dt.items.add(new File([bytes], f.name, { type: f.type }));
+     }
+     input.files = dt.files;
+     input.dispatchEvent(new Event("change", { bubbles: true }));
+     return true;`,
+    [files],
+    "the file picker",
+  );
+}
+
+export async function pressCtrlEnter(app, label) {
+  await app.exec(
+    `document.querySelector('[aria-label="' + arguments[0] + '"]').dispatchEvent(
+       new KeyboardEvent("keydown", { key: "Enter", ctrlKey: true, bubbles: true, cancelable: true }));`,
+    [label],
+  );
+}
+
+/** Opens a conversation of the list by the name on its row. */
+export async function openConversation(app, name) {
+  await waitUntil(
+    app,
+    `const row = [...document.querySelectorAll("button")].find((b) => b.querySelector(".font-semibold")?.textContent.trim() === arguments[0]);
+     if (!row) return false;
+     row.click();
+     return true;`,
+    [name],
+    `conversation "${name}"`,
+  );
+}
+
+export async function waitForRequests(peer, method, path, count = 1) {
+  const until = Date.now() + 15000;
+  while (peer.of(method, path).length < count) {
+    if (Date.now() > until) throw new Error(`no ${method} ${path} reached the fake`);
+    await sleep(50);
+  }
+  return peer.of(method, path);
+}
