@@ -3,12 +3,13 @@
 // answers that carry it, the update request and the delete answer.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ghl/services/contacts/meta.hpp"
-#include "ghl/services/conversations/lenient_fields.hpp"
+#include "ghl/services/conversations/record_codecs.hpp"
 #include "json/json.hpp"
 
 namespace kz::ghl {
@@ -77,7 +78,7 @@ namespace kz::ghl {
 
 // The answer of the conversation search.
 struct GhlConversationsResponse {
-  std::vector<GhlConversation> conversations;
+  std::deque<GhlConversation> conversations;
   std::optional<GhlMeta> meta;
   std::optional<std::int64_t> total;
   bool operator==(const GhlConversationsResponse&) const = default;
@@ -85,7 +86,7 @@ struct GhlConversationsResponse {
 
 constexpr auto describe(json::tag<GhlConversationsResponse>) {
   using R = GhlConversationsResponse;
-  return json::record<R>("GhlConversationsResponse", json::field("conversations", &R::conversations),
+  return json::record<R>("GhlConversationsResponse", json::field("conversations", &R::conversations, DequeOf<GhlConversation>{}),
                          json::field("meta", &R::meta), json::field("total", &R::total));
 }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ghl/services/conversations/lenient_fields.hpp"
+#include "ghl/services/conversations/record_codecs.hpp"
 #include "json/json.hpp"
 
 namespace kz::ghl {

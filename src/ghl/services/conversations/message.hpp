@@ -3,11 +3,12 @@
 // page, the send answer and the send request.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ghl/services/conversations/lenient_fields.hpp"
+#include "ghl/services/conversations/record_codecs.hpp"
 #include "json/json.hpp"
 
 namespace kz::ghl {
@@ -100,14 +101,14 @@ constexpr auto describe(json::tag<GhlMessage>) {
 struct GhlMessagesPage {
   std::optional<std::string> last_message_id;
   std::optional<bool> next_page;
-  std::vector<GhlMessage> messages;
+  std::deque<GhlMessage> messages;
   bool operator==(const GhlMessagesPage&) const = default;
 };
 
 constexpr auto describe(json::tag<GhlMessagesPage>) {
   using P = GhlMessagesPage;
   return json::record<P>("GhlMessagesPage", json::field("lastMessageId", &P::last_message_id),
-                         json::field("nextPage", &P::next_page), json::field("messages", &P::messages));
+                         json::field("nextPage", &P::next_page), json::field("messages", &P::messages, DequeOf<GhlMessage>{}));
 }
 
 struct GhlMessagesResponse {

@@ -1,4 +1,6 @@
 #pragma once
+// Field and record codecs of the CRM records beyond the JSON module's own.
+//
 // Records whose fields the CRM sends in more than one form. Such a record is
 // parsed whole into a value tree (a repeated key keeps its later value) and
 // each field is then taken out of the object by its own field codec, which
@@ -10,6 +12,7 @@
 // returning false only when the record cannot be read at all; the reader then
 // fails with "missing field `key`".
 
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -114,5 +117,42 @@ struct ReadThrough {
   }
   static void write(json::Writer& w, const T& v) { json::write_record(w, v); }
 };
+
+// A long list of large records (a search answer's conversations, a thread
+// page's messages). A deque grows without moving what it holds and without
+// the spare capacity of a vector, which for such lists is the larger part of
+// the memory an answer takes.
+template <class X>
+struct DequeOf {
+  template <class Src>
+  static void read(Src& src, std::deque<X>& out) {
+    if (src.peek() != json::Kind::Array) src.invalid_type("a sequence");
+    src.enter_array();
+    while (src.next_element()) json::Codec<X>::read(src, out.emplace_back());
+  }
+  static void write(json::Writer& w, const std::deque<X>& v) {
+    w.out += '[';
+    bool first = true;
+    for (const auto& e : v) {
+      if (!first) w.out += ',';
+      first = false;
+      json::Codec<X>::write(w, e);
+    }
+    w.out += ']';
+  }
+};
+
+// Writes a result for the front end into a buffer sized once from the answer
+// it was read from: such a result is about as long as the answer (unknown
+// keys dropped, absent ones written as null), and growing a large text by
+// doubling would hold two copies of it at once.
+template <class T, class C = json::Codec<T>>
+std::string write_result(const T& v, std::size_t answer_size) {
+  std::string out;
+  out.reserve(answer_size + answer_size / 4 + 256);
+  json::Writer w{out, false};
+  C::write(w, v);
+  return out;
+}
 
 }  // namespace kz::ghl
