@@ -8,6 +8,7 @@
 #include "alloc_meter.hpp"
 #include "ghl/services/conversations/conversation.hpp"
 #include "ghl/services/conversations/message.hpp"
+#include "ghl/services/command.hpp"
 
 using namespace kz;
 using Clock = std::chrono::steady_clock;

@@ -26,9 +26,15 @@ std::string symbol_error(const char* what, unsigned char byte, std::size_t offse
 
 std::string base64_encode(std::string_view bytes) {
   std::string out;
-  out.resize((bytes.size() + 2) / 3 * 4);
+  base64_encode_into(bytes, out);
+  return out;
+}
+
+void base64_encode_into(std::string_view bytes, std::string& out) {
+  std::size_t o = out.size();
+  out.resize(o + (bytes.size() + 2) / 3 * 4);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  std::size_t n = bytes.size(), i = 0, o = 0;
+  std::size_t n = bytes.size(), i = 0;
   for (; i + 3 <= n; i += 3) {
     std::uint32_t v = (std::uint32_t{p[i]} << 16) | (std::uint32_t{p[i + 1]} << 8) | p[i + 2];
     out[o++] = kAlphabet[v >> 18];
@@ -49,7 +55,6 @@ std::string base64_encode(std::string_view bytes) {
     out[o++] = kAlphabet[(v >> 6) & 63];
     out[o++] = '=';
   }
-  return out;
 }
 
 Result<Unit, std::string> base64_decode_into(std::string_view text, std::string& out) {

@@ -12,6 +12,8 @@ namespace kz::net {
 
 // Padded, without line breaks.
 std::string base64_encode(std::string_view bytes);
+// The same, appended to `out`.
+void base64_encode_into(std::string_view bytes, std::string& out);
 
 // Appends the decoded bytes to `out`; after a failure `out` may hold part of
 // them. Errors:

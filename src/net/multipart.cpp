@@ -26,15 +26,7 @@ void append_quoted_name(std::string& out, std::string_view s) {
   out += '"';
 }
 
-bool occurs_in(std::string_view boundary, std::span<const FormPart> parts) {
-  for (const FormPart& p : parts) {
-    if (p.name.find(boundary) != std::string_view::npos) return true;
-    if (p.content.find(boundary) != std::string_view::npos) return true;
-    if (p.file_name && p.file_name->find(boundary) != std::string_view::npos) return true;
-    if (p.content_type && p.content_type->find(boundary) != std::string_view::npos) return true;
-  }
-  return false;
-}
+bool contains(std::string_view hay, std::string_view needle) { return hay.find(needle) != std::string_view::npos; }
 
 }  // namespace
 
@@ -47,53 +39,110 @@ std::string lengthen_boundary(std::string_view base, unsigned n) {
   return b;
 }
 
-Result<Multipart, std::string> build_multipart(std::string boundary, std::span<const FormPart> parts) {
-  for (const FormPart& p : parts) {
-    if (p.content_type && has_control_byte(*p.content_type)) return err(std::string(kBadMediaTypeText));
-  }
-  if (occurs_in(boundary, parts)) {
-    const std::string base = boundary;
-    unsigned n = 1;
-    do boundary = lengthen_boundary(base, n++);
-    while (occurs_in(boundary, parts));
-  }
+MultipartWriter::MultipartWriter(std::string boundary, std::size_t size_hint) : boundary_(std::move(boundary)) {
+  if (size_hint) body_.reserve(size_hint);
+}
 
-  // The exact size first, so the buffer is allocated once.
-  std::size_t size = boundary.size() + 6;
-  for (const FormPart& p : parts) {
-    size += boundary.size() + 4 + 44 + p.name.size() * 3 + p.content.size() + 4;
-    if (p.file_name) size += 13 + p.file_name->size() * 3;
-    if (p.content_type) size += 16 + p.content_type->size();
-  }
-  Multipart m;
-  std::string& out = m.body;
-  out.reserve(size);
-  for (const FormPart& p : parts) {
-    out += "--";
-    out += boundary;
-    out += kCrlf;
-    out += "Content-Disposition: form-data; name=";
-    append_quoted_name(out, p.name);
-    if (p.file_name) {
-      out += "; filename=";
-      append_quoted_name(out, *p.file_name);
-    }
-    out += kCrlf;
-    if (p.content_type) {
-      out += "Content-Type: ";
-      out += *p.content_type;
-      out += kCrlf;
-    }
-    out += kCrlf;
-    out += p.content;
-    out += kCrlf;
-  }
+void MultipartWriter::write_head(std::string& out, std::string_view boundary, const Part& p) {
   out += "--";
   out += boundary;
-  out += "--";
   out += kCrlf;
-  m.boundary = std::move(boundary);
+  out += "Content-Disposition: form-data; name=";
+  append_quoted_name(out, p.name);
+  if (p.file_name) {
+    out += "; filename=";
+    append_quoted_name(out, *p.file_name);
+    out += kCrlf;
+    out += "Content-Type: ";
+    out += p.content_type;
+  }
+  out += kCrlf;
+  out += kCrlf;
+}
+
+void MultipartWriter::close_part() {
+  if (!open_) return;
+  parts_.back().end = body_.size();
+  body_ += kCrlf;
+  open_ = false;
+}
+
+void MultipartWriter::text_part(std::string_view name, std::string_view value) {
+  close_part();
+  Part& p = parts_.emplace_back(Part{std::string(name), std::nullopt, {}, 0, 0});
+  write_head(body_, boundary_, p);
+  p.begin = body_.size();
+  body_ += value;
+  open_ = true;
+}
+
+Result<Unit, std::string> MultipartWriter::file_part(std::string_view name, std::string_view file_name,
+                                                     std::string_view content_type) {
+  if (has_control_byte(content_type)) return err(std::string(kBadMediaTypeText));
+  close_part();
+  Part& p = parts_.emplace_back(Part{std::string(name), std::string(file_name), std::string(content_type), 0, 0});
+  write_head(body_, boundary_, p);
+  p.begin = body_.size();
+  open_ = true;
+  return Unit{};
+}
+
+bool MultipartWriter::occurs(std::string_view boundary) const {
+  std::string_view body(body_);
+  for (const Part& p : parts_) {
+    if (contains(p.name, boundary) || contains(p.content_type, boundary)) return true;
+    if (p.file_name && contains(*p.file_name, boundary)) return true;
+    if (contains(body.substr(p.begin, p.end - p.begin), boundary)) return true;
+  }
+  return false;
+}
+
+Multipart MultipartWriter::finish() && {
+  close_part();
+  Multipart m;
+  if (occurs(boundary_)) {
+    // Rare: write the document again around a boundary that no part holds.
+    unsigned n = 1;
+    std::string b;
+    do b = lengthen_boundary(boundary_, n++);
+    while (occurs(b));
+    std::string again;
+    again.reserve(body_.size() + (parts_.size() + 1) * (b.size() - boundary_.size()));
+    for (const Part& p : parts_) {
+      write_head(again, b, p);
+      again.append(body_, p.begin, p.end - p.begin);
+      again += kCrlf;
+    }
+    std::string().swap(body_);
+    body_ = std::move(again);
+    boundary_ = std::move(b);
+  }
+  body_ += "--";
+  body_ += boundary_;
+  body_ += "--";
+  body_ += kCrlf;
+  m.boundary = std::move(boundary_);
+  m.body = std::move(body_);
   return m;
+}
+
+Result<Multipart, std::string> build_multipart(std::string boundary, std::span<const FormPart> parts) {
+  std::size_t size = boundary.size() + 6;
+  for (const FormPart& p : parts) {
+    size += boundary.size() + 64 + p.name.size() * 3 + p.content.size();
+    if (p.file_name) size += 32 + p.file_name->size() * 3 + (p.content_type ? p.content_type->size() : 0);
+  }
+  MultipartWriter w(std::move(boundary), size);
+  for (const FormPart& p : parts) {
+    if (p.file_name) {
+      auto started = w.file_part(p.name, *p.file_name, p.content_type.value_or(std::string_view{}));
+      if (!started) return err(std::move(started).error());
+      w.content() += p.content;
+    } else {
+      w.text_part(p.name, p.content);
+    }
+  }
+  return std::move(w).finish();
 }
 
 }  // namespace kz::net

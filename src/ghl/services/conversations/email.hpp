@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ghl/services/conversations/clock_hex.hpp"
 #include "ghl/services/conversations/record_codecs.hpp"
 #include "json/json.hpp"
 
@@ -79,10 +80,6 @@ constexpr auto email_record(std::string_view name) {
 
 constexpr auto describe(json::tag<GhlEmailMessageRaw>) { return email_record<GhlEmailMessageRaw>("Raw"); }
 constexpr auto describe(json::tag<GhlEmailMessage>) { return email_record<GhlEmailMessage>("GhlEmailMessage"); }
-
-// Nanoseconds since the Unix epoch in lower-case hex without leading zeros;
-// "0" for a clock before the epoch.
-std::string epoch_nanos_hex(std::chrono::system_clock::time_point now);
 
 // "missing-id-" and the clock in hex.
 std::string made_up_email_id(std::chrono::system_clock::time_point now);

@@ -142,17 +142,4 @@ struct DequeOf {
   }
 };
 
-// Writes a result for the front end into a buffer sized once from the answer
-// it was read from: such a result is about as long as the answer (unknown
-// keys dropped, absent ones written as null), and growing a large text by
-// doubling would hold two copies of it at once.
-template <class T, class C = json::Codec<T>>
-std::string write_result(const T& v, std::size_t answer_size) {
-  std::string out;
-  out.reserve(answer_size + answer_size / 4 + 256);
-  json::Writer w{out, false};
-  C::write(w, v);
-  return out;
-}
-
 }  // namespace kz::ghl
