@@ -78,9 +78,6 @@ Outcome ai_summarize_conversation(Args& a) {
   return respond(service.summarize_conversation(location_id, conversation_id, contact_id, messages, force));
 }
 
-constexpr Entry kTable[] = {
-    {"", nullptr},  // placeholder until the first module adds its rows
-
 using auth::AuthState;
 using ghl::GhlClientFactory;
 
