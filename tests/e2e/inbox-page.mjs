@@ -20,22 +20,29 @@ export async function waitUntil(app, script, args = [], what = script, timeoutMs
 export const waitForText = (app, text) =>
   waitUntil(app, "return document.body.innerText.includes(arguments[0]);", [text], `text "${text}"`);
 
-/** Clicks the first button (or link, tab) whose accessible name is `name`, or starts with it when `prefix`. */
+let marks = 0;
+
+/**
+ * Clicks, through WebDriver's own pointer, the first button (or link, tab) whose
+ * accessible name is `name` (or starts with it, when `prefix`) and is enabled.
+ */
 export async function clickButton(app, name, { prefix = false } = {}) {
+  const mark = `m${++marks}`;
   await waitUntil(
     app,
     `${NAME_OF}
-     const [name, prefix] = arguments;
+     const [name, prefix, mark] = arguments;
      const el = [...document.querySelectorAll("button, a, [role=tab]")].find((b) => {
        const n = nameOf(b);
        return (prefix ? n.startsWith(name) : n === name) && !b.disabled;
      });
      if (!el) return false;
-     el.click();
+     el.setAttribute("data-e2e", mark);
      return true;`,
-    [name, prefix],
+    [name, prefix, mark],
     `button "${name}"`,
   );
+  await app.click(await app.find(`[data-e2e="${mark}"]`));
 }
 
 /** Types into a text field or area found by its aria-label, as the user's input would. */

@@ -1,9 +1,31 @@
-// Settings: signing out.
+// Settings: the AI provider and model; signing out.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { makeHome, startApp } from "./lib.mjs";
 import { peers, signedIn } from "./inbox-fixture.mjs";
-import { clickButton, waitForText } from "./inbox-page.mjs";
+import { clickButton, waitForText, waitUntil } from "./inbox-page.mjs";
+
+test("Settings save the detected provider and its model", async () => {
+  const app = await signedIn();
+  try {
+    await clickButton(app, "Settings");
+    await clickButton(app, "AI Assistant");
+    await waitUntil(app, "return document.querySelector('[aria-label=\"Model\"]')?.value === 'llama3.2';");
+    await waitUntil(
+      app,
+      "return [...document.querySelectorAll('[role=group][aria-label=Provider] button')].map((b) => b.textContent + ':' + b.getAttribute('aria-pressed')).join() === 'Ollama:true';",
+    );
+    await clickButton(app, "Save");
+    await waitForText(app, "Saved.");
+    await app.exec("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));");
+    await waitUntil(app, "return !document.querySelector('[role=dialog]');", [], "Settings to close");
+    assert.deepEqual(await app.invoke("ai_get_settings"), { ok: { provider: "ollama", model: "llama3.2", memoryEnabled: true } });
+
+  } finally {
+    await app.close();
+  }
+});
+
 
 test("Sign Out returns to the landing page, also after a restart", async () => {
   const profile = makeHome();
