@@ -17,15 +17,13 @@ test("Settings save the detected provider and its model", async () => {
     );
     await clickButton(app, "Save");
     await waitForText(app, "Saved.");
-    await app.exec("document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));");
+    await clickButton(app, "Close");
     await waitUntil(app, "return !document.querySelector('[role=dialog]');", [], "Settings to close");
     assert.deepEqual(await app.invoke("ai_get_settings"), { ok: { provider: "ollama", model: "llama3.2", memoryEnabled: true } });
-
   } finally {
     await app.close();
   }
 });
-
 
 test("Sign Out returns to the landing page, also after a restart", async () => {
   const profile = makeHome();
