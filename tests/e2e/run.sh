@@ -8,7 +8,9 @@ test_file=$2
 
 if [[ -z ${KZ_E2E_INNER:-} ]]; then
   root=$(mktemp -d "${TMPDIR:-/tmp}/kz-e2e.XXXXXX")
-  trap 'rm -rf "$root"' EXIT
+  # The session's portal may still be unmounting its folder under the runtime dir.
+  cleanup() { for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$root" 2>/dev/null && return; sleep 0.3; done; }
+  trap cleanup EXIT
   mkdir -p "$root/session/home" "$root/session/run"
   chmod 700 "$root/session/run"
   export KZ_E2E_ROOT=$root KZ_APP=$app
