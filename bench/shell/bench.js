@@ -19,8 +19,11 @@
     return { n: batches * size, medianUs: us(means[batches >> 1]), minUs: us(means[0]), maxUs: us(means[batches - 1]) };
   }
 
+  // The channel alone: a message the bridge refuses before any judging.
+  const channel = window.webkit.messageHandlers.kestrovane;
+  const bare = await measure(21, 100, () => channel.postMessage("x"));
   const own = await measure(21, 100, () => k.invoke("bench_small", { a: 1 }));
   const plugin = await measure(21, 100, () => k.invoke("plugin:app|version"));
   const blob = await measure(11, 3, () => k.invoke("bench_blob"));
-  await k.invoke("bench_report", { own, plugin, blob });
+  await k.invoke("bench_report", { bare, own, plugin, blob });
 })();

@@ -125,6 +125,7 @@ commands::Outcome bench_first_frame(commands::Args&) {
 commands::Outcome bench_report(commands::Args& a) {
   const json::Value& v = a.value<json::Value>("own");
   std::printf("IPC round trip from the page (await invoke):\n");
+  print_timing("bare message channel", a.value<json::Value>("bare"));
   print_timing("own command (pool), small", v);
   print_timing("plugin:app|version (main thread)", a.value<json::Value>("plugin"));
   print_timing("own command, 1 MB result", a.value<json::Value>("blob"));
