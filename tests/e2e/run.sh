@@ -24,6 +24,9 @@ if [[ -z ${KZ_E2E_INNER:-} ]]; then
   exit $?
 fi
 
-# Inside the private session: a keyring with a login collection, unlocked.
-printf 'pw\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+# Inside the private session: a keyring with a login collection, unlocked;
+# files named *nokeyring* get none, as on a machine without a usable one.
+if [[ $(basename "$test_file") != *nokeyring* ]]; then
+  printf 'pw\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+fi
 exec node --test --test-concurrency=1 "$test_file"
