@@ -58,6 +58,17 @@ test("invoke resolves with results and rejects with error texts", async () => {
   assert.equal(await app.title(), "Kestrovane Zidad", "set_title changed nothing");
 });
 
+test("messages that are not the bridge's format get an error envelope", async () => {
+  const replies = await app.execAsync(`
+    const done = arguments[0];
+    const ch = window.webkit.messageHandlers.kestrovane;
+    Promise.all([ch.postMessage(42), ch.postMessage("not json"), ch.postMessage('{"args":{}}')]).then(done);
+  `);
+  assert.deepEqual(replies.map((r) => JSON.parse(r).err.split(":")[0]), Array(3).fill("invalid IPC message"));
+  // the page cannot replace the bridge
+  assert.equal(await app.exec("window.__kestrovane = null; return typeof window.__kestrovane.invoke;"), "function");
+});
+
 test("the menu item's event reaches a listener until it stops listening", async () => {
   await app.exec(`
     window.__got = [];
