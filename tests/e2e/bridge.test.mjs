@@ -106,6 +106,12 @@ test("a link given to a second process reaches the running instance", async () =
   assert.equal(await app.exec("return window.__links.length;"), 1);
 });
 
+test("keyboard shortcuts do not zoom the page", async () => {
+  for (const key of ["+", "=", "-"]) await app.keys("\uE009", key);
+  await sleep(200);
+  assert.deepEqual(await app.exec("return [window.innerWidth, window.innerHeight, window.devicePixelRatio];"), [1180, 760, 1]);
+});
+
 test("navigation away from the app's origin is cancelled and no second view opens", async () => {
   await app.exec("window.__marker = 1; location.href = 'http://127.0.0.1:9/elsewhere';");
   await sleep(500);

@@ -108,6 +108,20 @@ export async function startApp(profile = makeHome()) {
     title: () => http("GET", `${s}/title`),
     url: () => http("GET", `${s}/url`),
     find: (css) => http("POST", `${s}/element`, { using: "css selector", value: css }),
+    // Presses the keys together (WebDriver key values, "\uE009" is Control), then lets go.
+    keys: (...values) =>
+      http("POST", `${s}/actions`, {
+        actions: [
+          {
+            type: "key",
+            id: "keyboard",
+            actions: [
+              ...values.map((value) => ({ type: "keyDown", value })),
+              ...values.reverse().map((value) => ({ type: "keyUp", value })),
+            ],
+          },
+        ],
+      }),
     click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
     async close() {
       try {
