@@ -1,20 +1,76 @@
 // The command table: a name and the row that reads its arguments in order
-// and calls its body. Rows are grouped by the module that owns the body.
+// and calls its body. Rows are grouped by the module that owns the body;
+// each group keeps its rows in one block of its own.
 
 #include "commands/dispatcher.hpp"
+
+#include "auth/session.hpp"
+#include "auth/state.hpp"
+#include "ghl/client_factory.hpp"
 #include "shell/token_commands.hpp"
 
 namespace kz::commands {
 
 namespace {
-constexpr Entry kTable[] = {
-    {"", nullptr},  // placeholder until the first module adds its rows
 
-    // The session token kept between runs in protected per-user storage.
+using auth::AuthState;
+using ghl::GhlClientFactory;
+
+Outcome null_result() { return Outcome::success("null"); }
+
+constexpr Entry kTable[] = {
+    {"", nullptr},  // placeholder: rows start after it
+
+    // ---- the session token kept between runs in protected per-user storage (src/shell) ----
     {"save_session_token", shell::save_session_token},
     {"load_session_token", shell::load_session_token},
     {"clear_session_token", shell::clear_session_token},
+
+    // ---- account session and CRM connection (src/auth, src/ghl) ----
+    {"request_sign_in_code",
+     [](Args& a) {
+       std::string email = a.text("email");
+       AuthState& st = a.state<AuthState>("auth");
+       return respond(auth::request_sign_in_code(st, email));
+     }},
+    {"verify_sign_in_code",
+     [](Args& a) {
+       std::string email = a.text("email");
+       std::string code = a.text("code");
+       AuthState& st = a.state<AuthState>("auth");
+       return respond(auth::verify_sign_in_code(st, email, code));
+     }},
+    {"begin_sign_in",
+     [](Args& a) {
+       runtime::AppHandle& app = a.app();
+       AuthState& st = a.state<AuthState>("auth");
+       return respond(auth::begin_sign_in(app, st));
+     }},
+    {"wait_for_sign_in", [](Args& a) { return respond(auth::wait_for_sign_in(a.state<AuthState>("auth"))); }},
+    {"get_auth_state",
+     [](Args& a) { return Outcome::success(json::to_json(auth::get_auth_state(a.state<AuthState>("auth")))); }},
+    {"restore_session",
+     [](Args& a) {
+       std::string token = a.text("token");
+       auth::restore_session(a.state<AuthState>("auth"), std::move(token));
+       return null_result();
+     }},
+    {"sign_out",
+     [](Args& a) {
+       auth::sign_out(a.state<AuthState>("auth"));
+       return null_result();
+     }},
+    {"get_me", [](Args& a) { return respond(auth::get_me(a.state<AuthState>("auth"))); }},
+    {"list_locations", [](Args& a) { return respond(auth::list_locations(a.state<AuthState>("auth"))); }},
+    {"invalidate_token",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       f.invalidate_token(location);
+       return null_result();
+     }},
 };
+
 }  // namespace
 
 std::span<const Entry> command_table() { return {kTable + 1, std::size(kTable) - 1}; }
