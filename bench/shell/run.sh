@@ -11,5 +11,6 @@ for i in $(seq "$runs"); do
   echo "== run $i"
   env -u DBUS_SESSION_BUS_ADDRESS -u DISPLAY HOME="$root/home" XDG_RUNTIME_DIR="$root/run" NO_AT_BRIDGE=1 \
     xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- timeout 120 "$bin" 2>/dev/null
-  rm -rf "$root"
+  # The session's portal may still be unmounting its folder.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$root" 2>/dev/null && break; sleep 0.3; done
 done

@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     if (!*dispatcher) dispatcher->emplace(*state, &app, runtime::shared_pool(), kTable);
     return (*dispatcher)->dispatch(call);
   };
-  char tmpl[] = "/tmp/kz-bench-XXXXXX";
-  const char* dir = mkdtemp(tmpl);
-  shell::RunOptions options{argc, argv, dir ? std::filesystem::path(dir) : std::filesystem::path()};
+  // The web view's data goes under HOME (run.sh gives each run a fresh one).
+  const char* home = std::getenv("HOME");
+  shell::RunOptions options{argc, argv, home ? std::filesystem::path(home) / "kz-bench-webview" : std::filesystem::path()};
   return shell::run(std::move(b), std::move(ctx), options);
 }
