@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/error.hpp"
+#include "ai/memory/store.hpp"
+#include "ai/service.hpp"
 #include "app/deep_link.hpp"
 #include "auth/state.hpp"
 #include "ghl/client_factory.hpp"
@@ -40,13 +43,14 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
   return Unit{};
 }
 
-Result<Unit, std::string> open_local_services(shell::App& app, StateRegistry& state,
+Result<Unit, std::string> open_local_services(shell::App&, StateRegistry& state,
                                               const std::filesystem::path& data_dir) {
-  // MemoryStore opens data_dir / "ai-memory.sqlite3" here; then MemoryStore
-  // and AiService (a second handle to the same store) are registered.
-  (void)app;
-  (void)state;
-  (void)data_dir;
+  // One database connection for the process: MemoryStore and AiService hold
+  // the same store. A type registered already keeps its first object.
+  auto store = ai::MemoryStore::open(data_dir / "ai-memory.sqlite3");
+  if (!store) return err(ai::ai_error_text(store.error()));
+  state.manage(store.value());
+  state.manage(std::make_shared<ai::AiService>(store.value()));
   return Unit{};
 }
 

@@ -24,6 +24,13 @@ test("invoke resolves with results and rejects with error texts", async () => {
   const cases = [
     [["plugin:app|version"], { ok: "1.1.0" }],
     [["load_session_token", {}], { ok: null }],
+    [["get_auth_state"], { ok: { signedIn: false } }],
+    [["ai_set_settings", { provider: "ollama", model: "m1", memoryEnabled: true }], { ok: null }],
+    [["ai_get_settings"], { ok: { provider: "ollama", model: "m1", memoryEnabled: true } }],
+    [
+      ["ai_set_settings", { provider: "gpt" }],
+      { err: "invalid args `provider` for command `ai_set_settings`: unknown variant `gpt`, expected `lm-studio` or `ollama`" },
+    ],
     [
       ["save_session_token", {}],
       { err: "invalid args `token` for command `save_session_token`: command save_session_token missing required key token" },

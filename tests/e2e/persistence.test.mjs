@@ -24,6 +24,7 @@ test("the session token and local storage survive a restart; clear removes the t
   const dataDir = `${profile.dirs.XDG_DATA_HOME}/cc.quarnfeld.KestrovaneDezar`;
   assert.equal(statSync(dataDir).mode & 0o777, 0o700);
   assert.ok(statSync(`${dataDir}/webview`).isDirectory());
+  assert.ok(statSync(`${dataDir}/ai-memory.sqlite3`).isFile());
 
   app = await startApp(profile);
   try {

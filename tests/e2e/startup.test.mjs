@@ -20,10 +20,14 @@ test("setup failures end start-up with their text", () => {
   mkdirSync(blocked);
   // A file where the data folder should be.
   writeFileSync(join(blocked, "cc.quarnfeld.KestrovaneDezar"), "");
+  // A folder where the memory database should be.
+  const noDb = join(base, "nodb");
+  mkdirSync(join(noDb, "cc.quarnfeld.KestrovaneDezar", "ai-memory.sqlite3"), { recursive: true });
   const cases = [
     // no absolute base for the data folder
     [{ HOME: "relative-home", XDG_DATA_HOME: "relative-data" }, /^Failed to setup app: unknown path$/m],
     [{ HOME: join(base, "home"), XDG_DATA_HOME: blocked }, /^Failed to setup app: File exists: .*KestrovaneDezar$/m],
+    [{ HOME: join(base, "home"), XDG_DATA_HOME: noDb }, /^Failed to setup app: .*ai-memory\.sqlite3/m],
   ];
   for (const [env, message] of cases) {
     const r = start(
