@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/error.hpp"
 #include "ai/memory/store.hpp"
 #include "ai/service.hpp"
 #include "app/deep_link.hpp"
@@ -43,12 +42,12 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
   return Unit{};
 }
 
-Result<Unit, std::string> open_local_services(shell::App&, StateRegistry& state,
+Result<Unit, std::string> open_local_services(shell::App& app, StateRegistry& state,
                                               const std::filesystem::path& data_dir) {
-  // One database connection for the process: MemoryStore and AiService hold
-  // the same store. A type registered already keeps its first object.
-  auto store = ai::MemoryStore::open(data_dir / "ai-memory.sqlite3");
+  (void)app;
+  auto store = ai::open_memory_store(data_dir);
   if (!store) return err(ai::ai_error_text(store.error()));
+  // One connection: AiService holds a second handle to the same store.
   state.manage(store.value());
   state.manage(std::make_shared<ai::AiService>(store.value()));
   return Unit{};
