@@ -1,3 +1,6 @@
+import { DezarWindow } from "@/features/inbox/DezarWindow";
+import { SignInGate } from "@/features/signin/SignInGate";
+
 export function App() {
-  return <div className="flex h-full items-center justify-center">Kestrovane Zidad</div>;
+  return <SignInGate>{(locations) => <DezarWindow locations={locations} />}</SignInGate>;
 }

@@ -16,3 +16,8 @@ afterEach(() => {
   cleanup();
   localStorage.clear();
 });
+
+afterEach(() => {
+  delete window.__kestrovane;
+  document.documentElement.classList.remove("dark");
+});
