@@ -80,9 +80,6 @@ Outcome ai_summarize_conversation(Args& a) {
   return respond(service.summarize_conversation(location_id, conversation_id, contact_id, messages, force));
 }
 
-constexpr Entry kTable[] = {
-    {"", nullptr},  // placeholder until the first module adds its rows
-
 using auth::AuthState;
 using ghl::GhlClientFactory;
 
@@ -242,7 +239,6 @@ constexpr Entry kTable[] = {
     {"ai_generate_draft", &ai_generate_draft},
     {"ai_summarize_conversation", &ai_summarize_conversation},
 };
-
 
 }  // namespace
 
