@@ -16,6 +16,7 @@ CommandResult search_conversations(GhlClientFactory& factory, const std::string&
                                    std::optional<std::int64_t> limit) {
   return run_crm_command<GhlConversationsResponse>(factory, location_id, [&](const GhlClient&) {
     auto r = crm_request(Method::Get, "/conversations/search");
+    if (!r) return r;
     r->add_query("locationId", location_id);
     if (query) r->add_query("query", *query);
     if (status) r->add_query("status", *status);
