@@ -1,8 +1,8 @@
 // Uploading one 20 MB attachment through upload_file_attachments against
-// the fake CRM on loopback: time, and peak heap beside the raw size. The
-// request alone (decoding into the multipart body) is measured apart, since
-// the whole call's figure also holds what the in-process fake CRM keeps of
-// the body it received.
+// the fake CRM on loopback: time, and peak heap beside the raw size. Only
+// this thread's allocations count (the command runs on it; the fake CRM's
+// threads hold their own copies of what they receive). The request alone
+// (decoding into the multipart body) is measured apart.
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -21,6 +21,7 @@ using namespace kz;
 using Clock = std::chrono::steady_clock;
 
 int main() {
+  bench::t_counted = true;
   constexpr std::size_t kRaw = 20u << 20;
   std::string raw(kRaw, '\0');
   std::mt19937_64 rng(7);
@@ -34,9 +35,10 @@ int main() {
   std::string().swap(raw);
 
   {
+    auto taken = files;
     bench::PeakMeter meter;
     auto t0 = Clock::now();
-    auto req = ghl::upload_request("loc-1", "c1", "k1", files, std::chrono::system_clock::now());
+    auto req = ghl::upload_request("loc-1", "c1", "k1", taken, std::chrono::system_clock::now());
     auto t1 = Clock::now();
     if (!req) return 1;
     std::printf("upload request (decode + multipart body): %.1f ms, peak extra heap %.2fx the raw size\n",
@@ -83,6 +85,6 @@ int main() {
   }
   std::printf("upload_file_attachments, %.0f MiB attachment: %.1f ms (%.0f MiB/s), peak extra heap %.2fx the raw size\n",
               mb, best * 1e3, mb / best, static_cast<double>(peak) / kRaw);
-  std::printf("  (the arguments already hold the base64 text, 1.33x; the fake CRM in this process keeps its copies)\n");
+  std::printf("  (beyond the arguments, which already hold the base64 text: 1.33x the raw size)\n");
   return 0;
 }

@@ -191,7 +191,7 @@ constexpr Entry kTable[] = {
        std::string conversation = a.text("conversationId");
        std::string contact = a.text("contactId");
        auto files = a.value<std::vector<ghl::GhlFileAttachmentInput>>("files");
-       return crm_outcome(ghl::upload_file_attachments(f, location, conversation, contact, files));
+       return crm_outcome(ghl::upload_file_attachments(f, location, conversation, contact, std::move(files)));
      }},
     {"get_email_message",
      [](Args& a) {
