@@ -1,5 +1,5 @@
 #pragma once
-// The deep-link handler (Part 1.104): subscribed by the setup hook to the
+// The deep-link handler: subscribed by the setup hook to the
 // event "deep-link://new-url", whose payload is a JSON array of URL texts.
 // It takes the first link of the scheme "kestrovaneinbox", reads the query's
 // "sessionToken" and "error" values and starts handle_sign_in_callback as a

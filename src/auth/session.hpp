@@ -1,6 +1,6 @@
 #pragma once
-// The account session's commands (Parts 2.102 to 2.105) and the browser
-// sign-in callback (Part 2.103). Each gives its result or a GhlError whose
+// The account session's commands and the browser
+// sign-in callback. Each gives its result or a GhlError whose
 // display text the command answers with.
 
 #include <optional>

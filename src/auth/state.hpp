@@ -1,5 +1,5 @@
 #pragma once
-// AuthState (Part 2.110): the account session. The shared TokenStore and the
+// AuthState: the account session. The shared TokenStore and the
 // pending browser sign-in.
 //
 // The pending sign-in is an attempt that begin_sign_in creates before it

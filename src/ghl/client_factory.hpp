@@ -1,5 +1,5 @@
 #pragma once
-// GhlClientFactory (Parts 2.106, 2.110): the per-location CRM access tokens
+// GhlClientFactory: the per-location CRM access tokens
 // and the CRM client of one call.
 
 #include <chrono>

@@ -1,7 +1,7 @@
 #pragma once
-// TokenStore (Part 2.110): the account-server connection. Its base URL, one
+// TokenStore: the account-server connection. Its base URL, one
 // HTTP client for every account-server request, and the session token behind
-// a lock. Also the account-server request pattern of Part 2.101.
+// a lock. Also the account-server request pattern.
 
 #include <chrono>
 #include <cstdint>
@@ -18,13 +18,13 @@
 namespace kz::ghl {
 
 struct AccountSettings {
-  // The total time-out of every account-server request (Part 2.101).
+  // The total time-out of every account-server request.
   std::chrono::milliseconds timeout{15000};
   net::ClientOptions http;  // the client's defaults: redirects up to 10
 };
 
 // The fixed description of an account-server body that cannot be read or
-// decoded (the JSON reader's detail is not passed on, Part 2.101).
+// decoded (the JSON reader's detail is not passed on).
 inline constexpr std::string_view kDecodeBodyText = "error decoding response body";
 
 class TokenStore {
@@ -50,7 +50,7 @@ class TokenStore {
 
   // A request with method and URL (base followed by the path, which begins with "/").
   net::Request request(net::Method method, std::string_view path) const;
-  // Part 2.101: the total time-out, then "Authorization: Bearer <token>" when
+  // The total time-out, then "Authorization: Bearer <token>" when
   // a token is held. `used` receives the session the header was taken from.
   net::Request authorize_request(net::Request request, Session* used = nullptr) const;
   // The time-out alone (the two e-mail code requests).

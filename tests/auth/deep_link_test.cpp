@@ -1,4 +1,4 @@
-// The deep-link payload (Part 1.104): which link, which query values.
+// The deep-link payload: which link, which query values.
 
 #include <gtest/gtest.h>
 

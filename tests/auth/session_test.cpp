@@ -1,5 +1,5 @@
 // The session commands through the dispatcher against the fake account
-// server (Parts 2.102, 2.104, 2.105, 2.106's invalidate_token).
+// server.
 
 #include <gtest/gtest.h>
 

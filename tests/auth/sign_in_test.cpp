@@ -1,4 +1,4 @@
-// The browser sign-in (Part 2.103 with the faults the issue mends): the
+// The browser sign-in: the
 // attempt begins before the browser opens, an early outcome is kept, each
 // attempt takes one outcome, and a link nobody asked for is dropped.
 

@@ -1,7 +1,7 @@
 #pragma once
 // The fake account server: sign-in by e-mail code and through the browser,
 // sign-out, account details, locations and per-location CRM tokens, with the
-// routes of Parts 2.102 to 2.106. Every route can be scripted over with
+// session, account and token routes. Every route can be scripted over with
 // FakeServer::on (the route registered last wins).
 
 #include <atomic>

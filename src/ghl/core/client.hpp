@@ -1,5 +1,5 @@
 #pragma once
-// The CRM client core (Parts 2.107, 2.108): the request record, the HTTP
+// The CRM client core: the request record, the HTTP
 // request built from it, the send, the status mapping with the CRM's error
 // body, and decoding into the answer record.
 
@@ -109,7 +109,7 @@ net::Request build_ghl_http_request(const GhlRequest& request, const std::string
 // Sends and reads the whole body; every status returns here. Network on failure.
 Result<SendResult, GhlError> send_ghl_request(const GhlClient& client, const GhlRequest& request);
 
-// 2xx: success; 401, 403, 404, 422, 429 and the rest as Part 2.108 maps them.
+// 2xx: success; 401, 403, 404, 422, 429 and the rest by the CRM status mapping.
 Result<Unit, GhlError> check_status(std::uint16_t status, std::string_view body);
 
 // The CRM error body's message, or the whole body when it is valid UTF-8.

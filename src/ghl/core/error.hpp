@@ -1,6 +1,6 @@
 #pragma once
 // GhlError: the one error type of the account session and of the CRM
-// connection (Part 2.109), with its fixed display texts.
+// connection, with its fixed display texts.
 
 #include <cstdint>
 #include <optional>

@@ -1,5 +1,5 @@
 // The CRM client core: request building, the wire, status mapping, error
-// bodies and decoding (Parts 2.107, 2.108).
+// bodies and decoding.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-// GhlError display texts (Part 2.109), exact to the byte.
+// GhlError display texts, exact to the byte.
 
 #include <gtest/gtest.h>
 

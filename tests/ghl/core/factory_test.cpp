@@ -1,5 +1,5 @@
 // TokenStore's request pattern and GhlClientFactory's per-location tokens
-// (Parts 2.101, 2.106) against the fake account server.
+// against the fake account server.
 
 #include <gtest/gtest.h>
 
