@@ -44,13 +44,14 @@ const CONVERSATIONS = [
   }),
 ];
 
+// Newest first, as the CRM sends them.
 const MESSAGES = {
   "conv-ana": [
     { id: "a1", conversationId: "conv-ana", type: 2, body: "Can you send the invoice?", direction: "inbound", dateAdded: "2025-12-16T06:00:00.000Z", messageType: "TYPE_SMS" },
   ],
   "conv-ben": [
-    { id: "b1", conversationId: "conv-ben", type: 3, body: "Plan attached", direction: "outbound", dateAdded: "2025-12-15T09:00:00.000Z", messageType: "TYPE_EMAIL", emailMessageId: "em-old" },
     { id: "b2", conversationId: "conv-ben", type: 3, body: "Looks good, one question", direction: "inbound", dateAdded: "2025-12-16T05:00:00.000Z", messageType: "TYPE_EMAIL", emailMessageId: "em-new" },
+    { id: "b1", conversationId: "conv-ben", type: 3, body: "Plan attached", direction: "outbound", dateAdded: "2025-12-15T09:00:00.000Z", messageType: "TYPE_EMAIL", emailMessageId: "em-old" },
   ],
 };
 
