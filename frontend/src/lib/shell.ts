@@ -1,0 +1,31 @@
+// The shell's own services the page uses, through the plugin keys of the bridge.
+import { invoke, listen, type Unlisten } from "./ipc";
+
+/** What the updater's check describes when a newer release exists. */
+export interface UpdateDescription {
+  /** Handle of the pending update on the native side. */
+  rid: number;
+  version: string;
+  currentVersion: string;
+  date?: string | null;
+  notes?: string | null;
+  body?: string | null;
+}
+
+export const appVersion = () => invoke<string>("plugin:app|version");
+
+/** Resolves with null when no newer release exists. */
+export const checkUpdate = () => invoke<UpdateDescription | null>("plugin:updater|check");
+
+export const downloadAndInstall = (update: UpdateDescription) =>
+  invoke<null>("plugin:updater|download_and_install", { rid: update.rid });
+
+export const restartApp = () => invoke<null>("plugin:process|restart");
+
+/** Events sent to any target; resolves with the operation that stops listening. */
+export const listenEvent = (event: string, handler: (payload: unknown) => void): Promise<Unlisten> =>
+  listen(event, handler);
+
+export type { Unlisten };
+
+export const CHECK_FOR_UPDATES_EVENT = "check-for-updates";
