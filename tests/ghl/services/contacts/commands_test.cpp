@@ -2,6 +2,8 @@
 // exact request the CRM receives, the exact result text, and the failures.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -221,10 +223,11 @@ TEST(ContactCommands, StatusesBecomeTheirTexts) {
       {Reply::status_only(403), "Forbidden – token lacks required scope."},
       {Reply::json(R"({"contact":{"id":"c1"}})", 404), "Resource not found."},
       {Reply::json(R"({"message":["a","b"]})", 422), "a b"},
-      {Reply::status_only(422), "Unprocessable entity."},
+      // A body that is not UTF-8 gives no text.
+      {Reply::json("\xff", 422), "Unprocessable entity."},
       {Reply::json("", 429), "Rate limit exceeded – retry after a moment."},
       {Reply::json("boom", 500), "HTTP 500: boom"},
-      {Reply::status_only(502), "HTTP 502: no body"},
+      {Reply::json("\xfe\xff", 502), "HTTP 502: no body"},
   };
   CrmRig rig;
   for (const auto& c : cases) {
@@ -303,6 +306,39 @@ TEST(ContactCommands, AnswersThatDoNotDecode) {
     rig.crm.on("POST", "*", Reply::json(c.answer));
     EXPECT_EQ(rig.run(kEveryCommand[c.command][0], kEveryCommand[c.command][1]), Outcome::failure(c.text));
   }
+}
+
+// The contact panel's four reads run as tasks of their own, all at once.
+TEST(ContactCommands, ThePanelsFourReadsRunTogether) {
+  CrmRig rig;
+  rig.crm.on("GET", "/contacts/c1", Reply::json(R"({"contact":{"id":"c1"}})"));
+  rig.crm.on("GET", "/contacts/c1/notes", Reply::json(R"({"notes":[]})"));
+  rig.crm.on("GET", "/contacts/c1/tasks", Reply::json(R"({"tasks":[]})"));
+  rig.crm.on("GET", "/contacts/c1/appointments", Reply::json(R"({"events":[]})"));
+  const std::pair<const char*, std::string> expected[] = {
+      {"get_contact", R"({"contact":)" + contact(R"("c1")") + R"(,"matchingField":null})"},
+      {"get_notes", R"({"notes":[]})"},
+      {"get_tasks", R"({"tasks":[]})"},
+      {"get_appointments", R"({"appointments":null,"events":[]})"},
+  };
+  runtime::Pool pool(4);
+  commands::Dispatcher dispatcher(rig.state, nullptr, pool);
+  std::vector<std::future<Outcome>> answers;
+  for (const auto& e : expected) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    answers.push_back(promise->get_future());
+    commands::Call call{e.first, *json::parse(R"({"locationId":"loc-1","contactId":"c1"})"),
+                        commands::Reply([promise](Outcome o) { promise->set_value(std::move(o)); })};
+    ASSERT_TRUE(dispatcher.dispatch(call));
+  }
+  for (std::size_t i = 0; i < answers.size(); ++i) {
+    ASSERT_EQ(answers[i].wait_for(std::chrono::seconds(20)), std::future_status::ready) << expected[i].first;
+    EXPECT_EQ(answers[i].get(), Outcome::success(expected[i].second)) << expected[i].first;
+  }
+  EXPECT_EQ(rig.crm.requests().size(), 4u);
+  // No lock is held across the token fetch, so each first call may fetch its own.
+  EXPECT_GE(rig.account.token_requests("loc-1"), 1u);
+  EXPECT_LE(rig.account.token_requests("loc-1"), 4u);
 }
 
 TEST(ContactCommands, DotSegmentsAreRefusedBeforeSending) {
