@@ -1,55 +1,22 @@
 // Decoding a contact search answer of about 5 MB (contacts with custom
 // fields of every kind, plus members the records drop) and writing the
-// result back: throughput, and the peak heap in use beyond the body itself
-// as a multiple of the body size. Heap use is counted by the replaced global
-// allocation functions below.
-
-#include <malloc.h>
+// result back as the command does: throughput, and the peak heap in use
+// beyond the body itself as a multiple of the body size.
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
+#include "conversations/alloc_meter.hpp"
+#include "ghl/services/command.hpp"
 #include "ghl/services/contacts/contact.hpp"
 #include "json/json.hpp"
 
 namespace {
 
-std::atomic<long long> g_in_use{0};
-std::atomic<long long> g_peak{0};
-
-void* counted_alloc(std::size_t n) {
-  void* p = std::malloc(n ? n : 1);
-  if (!p) throw std::bad_alloc();
-  long long now = g_in_use.fetch_add(static_cast<long long>(malloc_usable_size(p))) +
-                  static_cast<long long>(malloc_usable_size(p));
-  long long peak = g_peak.load();
-  while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-  }
-  return p;
-}
-
-void counted_free(void* p) {
-  if (!p) return;
-  g_in_use.fetch_sub(static_cast<long long>(malloc_usable_size(p)));
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) { return counted_alloc(n); }
-void* operator new[](std::size_t n) { return counted_alloc(n); }
-void operator delete(void* p) noexcept { counted_free(p); }
-void operator delete[](void* p) noexcept { counted_free(p); }
-void operator delete(void* p, std::size_t) noexcept { counted_free(p); }
-void operator delete[](void* p, std::size_t) noexcept { counted_free(p); }
-
-namespace {
+using Clock = std::chrono::steady_clock;
 
 std::string one_contact(int i) {
   std::string n = std::to_string(i);
@@ -91,52 +58,62 @@ std::string make_body(std::size_t target) {
   return body;
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
 }  // namespace
 
 int main() {
+  using kz::ghl::GhlContactsResponse;
+  kz::bench::t_counted = true;
   const std::string body = make_body(5u * 1024 * 1024);
-  const double mb = static_cast<double>(body.size()) / (1024.0 * 1024.0);
+  const double size = static_cast<double>(body.size());
+  const double mb = size / (1024.0 * 1024.0);
   constexpr int kRounds = 10;
 
   std::vector<double> decode_s, write_s;
-  long long worst_extra = 0, decode_peak = 0, held = 0;
-  std::size_t out_size = 0, contacts = 0;
+  std::size_t decode_peak = 0, held = 0, total_peak = 0, command_peak = 0, out_size = 0, contacts = 0;
   for (int r = 0; r < kRounds; ++r) {
-    const long long base = g_in_use.load();
-    g_peak.store(base);
-    auto t0 = std::chrono::steady_clock::now();
-    auto decoded = kz::json::decode<kz::ghl::GhlContactsResponse>(body);
-    decode_s.push_back(seconds_since(t0));
-    decode_peak = std::max(decode_peak, g_peak.load() - base);
-    held = g_in_use.load() - base;
+    kz::bench::PeakMeter meter;
+    auto t0 = Clock::now();
+    auto decoded = kz::json::decode<GhlContactsResponse>(body);
+    auto t1 = Clock::now();
     if (!decoded) {
       std::fprintf(stderr, "decode failed: %s\n", decoded.error().message.c_str());
       return 1;
     }
-    auto t1 = std::chrono::steady_clock::now();
-    std::string out = kz::json::to_json(*decoded);
-    write_s.push_back(seconds_since(t1));
+    decode_peak = std::max(decode_peak, meter.extra());
+    held = kz::bench::g_live.load() - meter.base;
+    std::string out = kz::ghl::write_result(*decoded, body.size());
+    auto t2 = Clock::now();
+    total_peak = std::max(total_peak, meter.extra());
+    decode_s.push_back(seconds(t0, t1));
+    write_s.push_back(seconds(t1, t2));
     out_size = out.size();
     contacts = decoded->contacts.size();
-    worst_extra = std::max(worst_extra, g_peak.load() - base);
+  }
+  {
+    // As the command holds it: its own copy of the body, released once decoded.
+    std::string answer = body;
+    kz::bench::PeakMeter meter;
+    auto decoded = kz::json::decode<GhlContactsResponse>(answer);
+    std::size_t answer_size = answer.size();
+    std::string().swap(answer);
+    std::string result = kz::ghl::write_result(*decoded, answer_size);
+    command_peak = meter.extra();
   }
   std::sort(decode_s.begin(), decode_s.end());
   std::sort(write_s.begin(), write_s.end());
   const double d = decode_s[kRounds / 2], w = write_s[kRounds / 2];
+  auto times = [&](std::size_t bytes) { return static_cast<double>(bytes) / size; };
 
-  std::printf("search_contacts answer: %.2f MB, %zu contacts, result %.2f MB\n", mb, contacts,
-              static_cast<double>(out_size) / (1024.0 * 1024.0));
-  std::printf("decode:          %8.1f MB/s (median of %d, best %.1f MB/s)\n", mb / d, kRounds, mb / decode_s[0]);
-  std::printf("write result:    %8.1f MB/s of answer body\n", mb / w);
-  std::printf("decode + write:  %8.1f MB/s\n", mb / (d + w));
-  auto times = [&](long long bytes) { return static_cast<double>(bytes) / static_cast<double>(body.size()); };
-  std::printf("peak extra heap: %8.2f x body size (decode and write; %.2f MB beyond the body)\n", times(worst_extra),
-              static_cast<double>(worst_extra) / (1024.0 * 1024.0));
-  std::printf("  while decoding %5.2f x, decoded records held %5.2f x (sizeof GhlContact %zu bytes)\n",
-              times(decode_peak), times(held), sizeof(kz::ghl::GhlContact));
+  std::printf("search_contacts answer: %.2f MB, %zu contacts, result %.2f MB (sizeof GhlContact %zu bytes)\n", mb,
+              contacts, static_cast<double>(out_size) / (1024.0 * 1024.0), sizeof(kz::ghl::GhlContact));
+  std::printf("  decode          %8.1f MB/s  (median of %d)   peak extra heap %.2fx body, records hold %.2fx\n",
+              mb / d, kRounds, times(decode_peak), times(held));
+  std::printf("  write result    %8.1f MB/s                  peak extra heap (records + result) %.2fx body\n",
+              mb / w, times(total_peak));
+  std::printf("  decode + write  %8.1f MB/s\n", mb / (d + w));
+  std::printf("  as the command holds it (body released after decoding): peak extra heap %.2fx body\n",
+              times(command_peak));
   return 0;
 }

@@ -3,6 +3,7 @@
 // flows from a CRM answer into a front-end result; dates stay the CRM's text.
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "ghl/services/contacts/fields.hpp"
 #include "ghl/services/contacts/custom_field.hpp"
 #include "ghl/services/contacts/meta.hpp"
+#include "ghl/services/conversations/record_codecs.hpp"
 #include "json/record.hpp"
 
 namespace kz::ghl {
@@ -83,9 +85,10 @@ constexpr auto describe(json::tag<GhlContactResponse>) {
                          json::field("matchingField", &R::matching_field));
 }
 
-// The answer of the contact search.
+// The answer of the contact search. A deque holds a long list without the
+// spare capacity and the copy of a growing vector.
 struct GhlContactsResponse {
-  std::vector<GhlContact> contacts;
+  std::deque<GhlContact> contacts;
   std::optional<GhlMeta> meta;
   std::optional<std::int64_t> total;
   std::optional<std::int64_t> count;
@@ -94,7 +97,7 @@ struct GhlContactsResponse {
 
 constexpr auto describe(json::tag<GhlContactsResponse>) {
   using R = GhlContactsResponse;
-  return json::record<R>("GhlContactsResponse", json::field("contacts", &R::contacts), json::field("meta", &R::meta),
+  return json::record<R>("GhlContactsResponse", json::field("contacts", &R::contacts, DequeOf<GhlContact>{}), json::field("meta", &R::meta),
                          json::field("total", &R::total), json::field("count", &R::count));
 }
 
