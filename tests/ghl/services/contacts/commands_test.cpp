@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ghl/crm_rig.hpp"
+#include "runtime/pool.hpp"
 
 namespace kz::ghl {
 namespace {
