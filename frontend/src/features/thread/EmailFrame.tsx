@@ -30,12 +30,15 @@ export function openableHref(link: Pick<HTMLAnchorElement, "href">): string | nu
 /** Shows e-mail HTML as static content, as tall as the content so it never scrolls on its own. */
 export function EmailFrame({ html }: { html: string }) {
   const frame = useRef<HTMLIFrameElement>(null);
+  const watched = useRef(new WeakSet<Document>());
 
   const onLoad = () => {
     const el = frame.current;
     const doc = el?.contentDocument;
     if (!el || !doc) return;
     el.style.height = `${Math.max(MIN_HEIGHT, (doc.body?.scrollHeight ?? 0) + 16)}px`;
+    if (watched.current.has(doc)) return;
+    watched.current.add(doc);
     // A link never navigates the frame; web, mail and phone links open in the system's programs.
     doc.addEventListener("click", (e) => {
       const link = linkOf(e.target);
