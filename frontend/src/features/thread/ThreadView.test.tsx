@@ -231,6 +231,31 @@ describe("header actions", () => {
     expect(screen.queryByRole("button", { name: "Delete" })).toBeNull();
   });
 
+  it("asks the AI panel's summary of the next conversation with that conversation's messages only", async () => {
+    const next = deferred();
+    const bridge = bridgeWith(
+      {
+        get_messages: (args) =>
+          args?.conversationId === "c1" ? page(message({ id: "a", body: "Ada asks", direction: "inbound" })) : next.promise,
+        ai_summarize_conversation: (args) => `Summary of ${args?.conversationId}`,
+        ai_get_contact_memory: () => null,
+      },
+      true,
+    );
+    const { rerender, onDeleted } = show(ADA);
+    await userEvent.click(await screen.findByRole("button", { name: "AI Assistant" }));
+    expect(await screen.findByText("Summary of c1")).toBeInTheDocument();
+    rerender(<ThreadView locationId="L1" conversation={BOB} onDeleted={onDeleted} />);
+    await flush();
+    expect(bridge.callsOf("ai_summarize_conversation")).toHaveLength(1);
+    await act(async () => next.resolve(page(message({ id: "b", body: "Bob says", direction: "outbound" }))));
+    expect(bridge.callsOf("ai_summarize_conversation").map((c) => [c.args?.conversationId, c.args?.messages])).toEqual([
+      ["c1", [{ role: "user", content: "Ada asks" }]],
+      ["c2", [{ role: "assistant", content: "Bob says" }]],
+    ]);
+    expect(screen.getByText("Summary of c2")).toBeInTheDocument();
+  });
+
   it("has no AI or contact button when AI is off and the conversation has no contact", async () => {
     bridgeWith({}, false);
     show(BOB);
