@@ -95,8 +95,12 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
                 <p className="font-semibold">{name}</p>
                 {contact.companyName && <p className="text-xs text-muted-foreground">{contact.companyName}</p>}
               </div>
-              {contact.email && <p className="text-sm break-all">{contact.email}</p>}
-              {contact.phone && <p className="text-sm">{contact.phone}</p>}
+              {(contact.email || contact.phone) && (
+                <div className="flex flex-col gap-1 text-sm">
+                  {contact.email && <p className="break-all">{contact.email}</p>}
+                  {contact.phone && <p>{contact.phone}</p>}
+                </div>
+              )}
               {tags.length > 0 && (
                 <ul aria-label="Tags" className="flex flex-wrap gap-1">
                   {tags.map((tag) => (

@@ -36,7 +36,12 @@ export function EmailFrame({ html }: { html: string }) {
     const el = frame.current;
     const doc = el?.contentDocument;
     if (!el || !doc) return;
-    el.style.height = `${Math.max(MIN_HEIGHT, (doc.body?.scrollHeight ?? 0) + 16)}px`;
+    // The body's height plus its default margins; the root's height also
+    // counts child margins that collapse through the body.
+    const content = Math.max((doc.body?.scrollHeight ?? 0) + 16, doc.documentElement?.scrollHeight ?? 0);
+    // The frame's own border is inside its height.
+    const border = el.offsetHeight - el.clientHeight;
+    el.style.height = `${Math.max(MIN_HEIGHT, content + border)}px`;
     if (watched.current.has(doc)) return;
     watched.current.add(doc);
     // A link never navigates the frame; web, mail and phone links open in the system's programs.
