@@ -47,8 +47,10 @@ function searchBy(byLocation: Record<string, Handler>): Handler {
   return (args) => byLocation[args?.locationId as string](args);
 }
 
-const rowNames = () =>
-  screen.queryAllByRole("button").filter((b) => b.className.includes("rounded-[10px]")).map((b) => b.textContent);
+const rowNames = () => {
+  const list = screen.queryByRole("list", { name: "Conversations" });
+  return list ? within(list).getAllByRole("button").map((b) => b.textContent) : [];
+};
 
 describe("ConversationList", () => {
   it("searches every location with limit 50 and no query, and lists the merge newest first", async () => {

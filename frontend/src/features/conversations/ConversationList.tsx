@@ -111,9 +111,15 @@ export function ConversationList({
           {conversations !== null && shown.length === 0 && (
             <p className="text-sm text-muted-foreground">No conversations found.</p>
           )}
-          {shown.map((c) => (
-            <ConversationRow key={`${c.locationId}/${c.id}`} conversation={c} selected={c.id === selectedId} onSelect={onSelect} />
-          ))}
+          {shown.length > 0 && (
+            <ul aria-label="Conversations" className="flex flex-col gap-2">
+              {shown.map((c) => (
+                <li key={`${c.locationId}/${c.id}`}>
+                  <ConversationRow conversation={c} selected={c.id === selectedId} onSelect={onSelect} />
+                </li>
+              ))}
+            </ul>
+          )}
         </div>
       </ScrollArea>
     </div>

@@ -200,7 +200,7 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
         )}
         <Separator />
         <ScrollArea className="min-h-0 flex-1">
-          <div ref={listRef} className="flex flex-col gap-3 p-4">
+          <div ref={listRef} role="log" aria-label="Messages" className="flex flex-col gap-3 p-4">
             {error && <p className="text-sm text-destructive">{error}</p>}
             {messages === null && !error && <p className="text-sm text-muted-foreground">Loading messages…</p>}
             {messages?.map((m) => <MessageBubble key={m.id} locationId={locationId} message={m} />)}
