@@ -1,5 +1,5 @@
 import { SearchIcon } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { Input } from "@/components/ui/input";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import type { DezarFilter } from "@/features/inbox/inboxState";
@@ -9,6 +9,7 @@ import type { GhlConversation, Location } from "@/lib/types";
 import { ConversationRow } from "./ConversationRow";
 import { LocationMenu } from "./LocationMenu";
 import { applyFilter, mergeRun, type LocationAnswer } from "./searchRun";
+import { useRowWindow } from "./useRowWindow";
 
 export const SEARCH_LIMIT = 50;
 
@@ -75,6 +76,9 @@ export function ConversationList({
   }, [activeKey, search, filter]);
 
   const shown = useMemo(() => (conversations ? applyFilter(conversations, filter) : []), [conversations, filter]);
+  const keys = useMemo(() => shown.map((c) => `${c.locationId}/${c.id}`), [shown]);
+  const listRef = useRef<HTMLUListElement>(null);
+  const rows = useRowWindow(listRef, keys);
 
   return (
     <div className="flex h-full flex-col">
@@ -112,9 +116,14 @@ export function ConversationList({
             <p className="text-sm text-muted-foreground">No conversations found.</p>
           )}
           {shown.length > 0 && (
-            <ul aria-label="Conversations" className="flex flex-col gap-2">
-              {shown.map((c) => (
-                <li key={`${c.locationId}/${c.id}`}>
+            <ul
+              ref={listRef}
+              aria-label="Conversations"
+              className="flex flex-col gap-2"
+              style={{ paddingTop: rows.before, paddingBottom: rows.after }}
+            >
+              {shown.slice(rows.start, rows.end).map((c, i) => (
+                <li key={keys[rows.start + i]} ref={rows.measure} data-row-key={keys[rows.start + i]}>
                   <ConversationRow conversation={c} selected={c.id === selectedId} onSelect={onSelect} />
                 </li>
               ))}
