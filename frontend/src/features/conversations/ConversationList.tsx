@@ -95,7 +95,6 @@ export function ConversationList({
       <div className="relative px-4 pb-2">
         <SearchIcon className="pointer-events-none absolute top-2.5 left-6.5 size-4 text-muted-foreground" aria-hidden />
         <Input
-          type="search"
           placeholder="Search conversations"
           aria-label="Search conversations"
           value={search}

@@ -11,7 +11,9 @@ const COUNT = 1000;
 // Without measurements every row counts 100 px, plus the 8 px gap.
 const PITCH = 108;
 
-afterEach(() => vi.restoreAllMocks());
+afterEach(() => {
+  vi.restoreAllMocks();
+});
 
 function showList(count: number) {
   installFakeBridge({
@@ -72,4 +74,39 @@ it("draws only the rows near the view of a long list, keeping the space of the o
   expect(Math.max(...names)).toBeGreaterThanOrEqual(506); // 600 px of view
   expect(names).toEqual([...names].sort((a, b) => a - b));
   expect(space()).toBe(COUNT * PITCH - 8);
+});
+
+it("remembers the measured height of each drawn row", async () => {
+  const observers: { callback: ResizeObserverCallback; targets: Set<Element> }[] = [];
+  vi.stubGlobal(
+    "ResizeObserver",
+    class {
+      targets = new Set<Element>();
+      constructor(public callback: ResizeObserverCallback) {
+        observers.push(this);
+      }
+      observe(el: Element) {
+        this.targets.add(el);
+      }
+      unobserve(el: Element) {
+        this.targets.delete(el);
+      }
+      disconnect() {
+        this.targets.clear();
+      }
+    },
+  );
+  vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(600);
+  vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(200);
+  showList(COUNT);
+  await act(async () => {});
+  const rows = observers.find((o) => [...o.targets].some((t) => t.tagName === "LI"))!;
+  const observed = [...rows.targets];
+  expect(observed.length).toBe(drawn().length);
+  await act(async () => rows.callback(observed.map((target) => ({ target }) as ResizeObserverEntry), rows as never));
+  const list = screen.getByRole("list", { name: "Conversations" });
+  const measured = drawn().length;
+  // The measured rows count 200 px; those not drawn yet keep the estimate.
+  const space = parseFloat(list.style.paddingTop || "0") + parseFloat(list.style.paddingBottom || "0");
+  expect(space + measured * 200 + (measured - 1) * 8).toBe(observed.length * 208 + (COUNT - observed.length) * PITCH - 8);
 });

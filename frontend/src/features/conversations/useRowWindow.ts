@@ -60,8 +60,9 @@ export function useRowWindow(listRef: RefObject<HTMLElement | null>, keys: strin
     };
   }, [long, listRef]);
 
-  useLayoutEffect(() => {
-    observer.current = new ResizeObserver((entries) => {
+  // Made on first use: the rows' refs are attached before this hook's own effects run.
+  const rowObserver = useCallback(() => {
+    observer.current ??= new ResizeObserver((entries) => {
       let changed = false;
       for (const entry of entries) {
         const el = entry.target as HTMLElement;
@@ -74,12 +75,26 @@ export function useRowWindow(listRef: RefObject<HTMLElement | null>, keys: strin
       }
       if (changed) setMeasured((n) => n + 1);
     });
-    return () => observer.current?.disconnect();
+    return observer.current;
   }, []);
 
-  const measure = useCallback((el: HTMLElement | null) => {
-    if (el) observer.current?.observe(el);
-  }, []);
+  useLayoutEffect(
+    () => () => {
+      observer.current?.disconnect();
+      observer.current = null;
+    },
+    [],
+  );
+
+  const measure = useCallback(
+    (el: HTMLElement | null) => {
+      if (!el) return;
+      const rows = rowObserver();
+      rows.observe(el);
+      return () => rows.unobserve(el);
+    },
+    [rowObserver],
+  );
 
   if (!long) return { start: 0, end: keys.length, before: 0, after: 0, measure };
   if (view === null) {
