@@ -12,7 +12,6 @@ const BOB = conversation({ id: "c2", locationId: "L1", contactId: null, fullName
 
 const page = (...messages: GhlMessage[]) => ({ messages: { lastMessageId: null, nextPage: false, messages } });
 const flush = () => act(async () => {});
-const nextFrame = () => act(() => new Promise<void>((r) => requestAnimationFrame(() => r())));
 
 function bridgeWith(handlers: Record<string, Handler> = {}, aiRunning = false) {
   return installFakeBridge({
@@ -42,7 +41,9 @@ describe("message load", () => {
         ),
     });
     const scrolled: number[] = [];
-    const spy = vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(900);
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((cb) => frames.push(cb));
+    vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(900);
     show();
     expect(screen.getByText("Loading messages…")).toBeInTheDocument();
     const viewport = document.querySelector<HTMLElement>('[data-slot="scroll-area-viewport"]')!;
@@ -52,9 +53,9 @@ describe("message load", () => {
     const texts = screen.getAllByText(/^(first|second|third)$/).map((e) => e.textContent);
     expect(texts).toEqual(["first", "second", "third"]);
     expect(scrolled).toEqual([]); // waits for the drawn list
-    await nextFrame();
+    act(() => frames.splice(0).forEach((cb) => cb(0)));
     expect(scrolled).toEqual([900]);
-    spy.mockRestore();
+    vi.restoreAllMocks();
   });
 
   it("shows only the command's text when the load fails", async () => {
