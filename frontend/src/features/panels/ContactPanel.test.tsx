@@ -172,6 +172,22 @@ describe("ContactPanel", () => {
     expect(box).toHaveValue("x");
   });
 
+  it("does not list a note under the next contact when its answer comes late", async () => {
+    const saved = deferred();
+    bridgeWith({
+      create_note: () => saved.promise,
+      get_notes: (args) => ({ notes: args?.contactId === "k2" ? [note("n9", "Bob's note")] : [] }),
+    });
+    const { rerender } = render(<ContactPanel locationId="L1" contactId="k1" onClose={() => {}} />);
+    await userEvent.type(await screen.findByPlaceholderText("Add a note…"), "For Ada");
+    await userEvent.click(screen.getByRole("button", { name: "Save note" }));
+    rerender(<ContactPanel locationId="L1" contactId="k2" onClose={() => {}} />);
+    await flush();
+    await act(async () => saved.resolve({ note: note("n8", "For Ada") }));
+    expect(screen.getByText("Bob's note")).toBeInTheDocument();
+    expect(screen.queryByText("For Ada", { selector: "p" })).toBeNull();
+  });
+
   it("closes through its close button", async () => {
     bridgeWith();
     const onClose = vi.fn();

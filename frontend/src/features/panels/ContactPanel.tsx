@@ -1,5 +1,5 @@
 import { XIcon } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { Separator } from "@/components/ui/separator";
@@ -25,6 +25,12 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
   const [error, setError] = useState<string | null>(null);
   const [noteText, setNoteText] = useState("");
   const [saving, setSaving] = useState(false);
+
+  // A note saved for one contact is not listed under the next one.
+  const shownContact = useRef(`${locationId}\n${contactId}`);
+  useEffect(() => {
+    shownContact.current = `${locationId}\n${contactId}`;
+  }, [locationId, contactId]);
 
   useEffect(() => {
     setContact(null);
@@ -55,14 +61,18 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
 
   const saveNote = () => {
     if (noteText.trim() === "" || saving) return;
+    const asked = shownContact.current;
     setSaving(true);
     createNote(locationId, contactId, { body: noteText })
       .then(
         (answer) => {
+          if (shownContact.current !== asked) return;
           setNotes((list) => [answer.note, ...list]);
           setNoteText("");
         },
-        (e: unknown) => setError(errorText(e)),
+        (e: unknown) => {
+          if (shownContact.current === asked) setError(errorText(e));
+        },
       )
       .finally(() => setSaving(false));
   };
