@@ -42,8 +42,9 @@ const route = (method, path, answer, more = {}) => ({ method, path, answer, ...m
 
 // Thirty messages, newest first as the CRM sends them.
 const LONG = Array.from({ length: 30 }, (_, i) => msg(`long-${30 - i}`, "conv-long", 30 - i, `Message ${30 - i}`));
+// The link fills most of the frame, so a click at the frame's centre lands on it.
 const FRAME_HTML =
-  '<p id="greeting">Hello from the frame</p><a id="out" href="https://example.com/offer">Offer</a>' +
+  '<p id="greeting">Hello from the frame</p><a id="out" href="https://example.com/offer" style="display:block;height:400px">Offer</a>' +
   '<script>document.body.setAttribute("data-ran", "yes"); parent.document.title = "owned";</script>';
 
 const SEED = {
@@ -145,9 +146,13 @@ const until = async (what, check, ms = 10_000) => {
 
 // Page helpers, run inside the page.
 const texts = (selector) => app.exec(`return [...document.querySelectorAll(arguments[0])].map((e) => e.textContent);`, [selector]);
+// By accessible label, else by exact text, else a row whose text starts with it.
 const clickButton = (label) =>
   app.exec(
-    `const b = [...document.querySelectorAll("button")].find((b) => b.getAttribute("aria-label") === arguments[0] || b.textContent.trim() === arguments[0] || b.textContent.startsWith(arguments[0]));
+    `const all = [...document.querySelectorAll("button")];
+     const b = all.find((b) => b.getAttribute("aria-label") === arguments[0]) ??
+       all.find((b) => b.textContent.trim() === arguments[0]) ??
+       all.find((b) => b.closest('ul[aria-label="Conversations"]') && b.textContent.startsWith(arguments[0]));
      if (!b) return false; b.click(); return true;`,
     [label],
   );
@@ -171,8 +176,7 @@ before(async () => {
   const seedPath = join(process.env.KZ_E2E_ROOT ?? "/tmp", "reading-seed.json");
   writeFileSync(seedPath, JSON.stringify(SEED));
   demo = await startDemo(seedPath);
-  Object.assign(process.env, demo.env);
-  app = await startApp();
+  app = await startApp(undefined, demo.env);
   // Sign in by code, keep the token, and start the page again as after a restart.
   const token = await app.invoke("verify_sign_in_code", { email: "e2e@example.com", code: "123456" });
   assert.equal(token.ok, "e2e-reading-session");
@@ -247,7 +251,8 @@ test("a full e-mail renders in the frame, its script does not run, and its link 
     null,
   );
   assert.equal(await app.title(), "Kestrovane Zidad");
-  await app.exec(`document.querySelector('iframe[title="Email content"]').contentDocument.getElementById("out").click();`);
+  // A real click: the frame takes no pointer input, the page finds the link under it.
+  await app.click(await app.find('div:has(> iframe[title="Email content"])'));
   await until("the opened link", () => existsSync(app.profile.opened));
   await sleep(300);
   assert.deepEqual(readFileSync(app.profile.opened, "utf8").trim().split("\n"), ["https://example.com/offer"]);
@@ -255,6 +260,10 @@ test("a full e-mail renders in the frame, its script does not run, and its link 
     await app.exec(`return document.querySelector('iframe[title="Email content"]').contentDocument.getElementById("greeting")?.textContent;`),
     "Hello from the frame",
     "the frame did not navigate",
+  );
+  assert.equal(
+    await app.exec(`return document.querySelector('iframe[title="Email content"]').contentDocument.URL;`),
+    "about:srcdoc",
   );
 });
 

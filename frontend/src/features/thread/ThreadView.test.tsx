@@ -443,6 +443,8 @@ describe("EmailFrame", () => {
     expect(frame.style.height).toBe(expected);
   });
 
+  // A frame without scripts runs no listeners in the web view, so clicks are
+  // caught beside it and the link under them found by hit-testing.
   it.each([
     ["https://example.com/a?b=1", "https://example.com/a?b=1"],
     ["http://example.com/", "http://example.com/"],
@@ -451,21 +453,27 @@ describe("EmailFrame", () => {
     ["javascript:alert(1)", null],
     ["file:///etc/passwd", null],
     ["ftp://example.com/f", null],
-  ])("a click on %s never navigates the frame and opens %s outside", async (href, opened) => {
-    const { doc } = await loadedFrame(`<a href="${href}" target="_top"><span>go</span></a>`);
-    const bridge = window.__kestrovane!;
-    const invoke = vi.spyOn(bridge, "invoke");
-    const event = new (doc.defaultView as Window & typeof globalThis).MouseEvent("click", { bubbles: true, cancelable: true });
-    doc.querySelector("span")!.dispatchEvent(event);
-    expect(event.defaultPrevented).toBe(true);
+  ])("a click on a link to %s opens %s outside", async (href, opened) => {
+    const { frame, doc } = await loadedFrame(`<a href="${href}"><span>go</span></a>`);
+    const hits: [number, number][] = [];
+    doc.elementFromPoint = (x, y) => {
+      hits.push([x, y]);
+      return doc.querySelector("span");
+    };
+    vi.spyOn(frame, "getBoundingClientRect").mockReturnValue({ left: 100, top: 50 } as DOMRect);
+    const invoke = vi.spyOn(window.__kestrovane!, "invoke");
+    fireEvent.click(frame.parentElement!, { clientX: 130, clientY: 80 });
+    expect(hits).toEqual([[30, 30]]);
     const calls = invoke.mock.calls.filter(([cmd]) => cmd === "plugin:opener|open_url");
     expect(calls).toEqual(opened ? [["plugin:opener|open_url", { url: opened }]] : []);
   });
 
-  it("leaves clicks outside links alone", async () => {
-    const { doc } = await loadedFrame("<p>text</p>");
-    const event = new (doc.defaultView as Window & typeof globalThis).MouseEvent("click", { bubbles: true, cancelable: true });
-    doc.querySelector("p")!.dispatchEvent(event);
-    expect(event.defaultPrevented).toBe(false);
+  it("takes no pointer input itself and opens nothing for a click beside the links", async () => {
+    const { frame, doc } = await loadedFrame("<p>text</p>");
+    expect(frame).toHaveClass("pointer-events-none");
+    doc.elementFromPoint = () => doc.querySelector("p");
+    const invoke = vi.spyOn(window.__kestrovane!, "invoke");
+    fireEvent.click(frame.parentElement!, { clientX: 5, clientY: 5 });
+    expect(invoke).not.toHaveBeenCalled();
   });
 });
