@@ -8,6 +8,7 @@
 #include "auth/session.hpp"
 #include "auth/state.hpp"
 #include "ghl/client_factory.hpp"
+#include "ghl/services/contacts/commands.hpp"
 #include "ghl/services/conversations/commands.hpp"
 #include "ghl/services/phone_system/commands.hpp"
 #include "shell/token_commands.hpp"
@@ -226,6 +227,51 @@ constexpr Entry kTable[] = {
        GhlClientFactory& f = a.state<GhlClientFactory>("factory");
        std::string location = a.text("locationId");
        return crm_outcome(ghl::get_phone_numbers(f, location));
+     }},
+
+    // ---- contacts, notes, tasks and appointments (src/ghl/services/contacts) ----
+    {"get_contact",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_contact(f, location, contact));
+     }},
+    {"get_notes",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_notes(f, location, contact));
+     }},
+    {"get_tasks",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_tasks(f, location, contact));
+     }},
+    {"get_appointments",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_appointments(f, location, contact));
+     }},
+    {"search_contacts",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       auto request = a.value<ghl::GhlContactSearchRequest>("request");
+       return crm_outcome(ghl::search_contacts(f, location, request));
+     }},
+    {"create_note",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       auto request = a.value<ghl::GhlCreateNoteRequest>("request");
+       return crm_outcome(ghl::create_note(f, location, contact, request));
      }},
 
     // ---- local AI assistant (src/ai) ----
