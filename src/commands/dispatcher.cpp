@@ -5,8 +5,8 @@
 
 namespace kz::commands {
 
-const Entry* find_command(std::string_view name) {
-  for (const Entry& e : command_table()) {
+const Entry* find_command(std::string_view name, std::span<const Entry> table) {
+  for (const Entry& e : table) {
     if (e.name.size() == name.size() && e.name == name) return &e;
   }
   return nullptr;
@@ -25,7 +25,7 @@ Outcome Dispatcher::run(const Entry& entry, const Call& call, const app::StateRe
 }
 
 bool Dispatcher::dispatch(Call& call) {
-  const Entry* entry = find_command(call.name);
+  const Entry* entry = find_command(call.name, table_);
   if (!entry) return false;
   auto owned = std::make_shared<Call>(std::move(call));
   pool_.spawn([entry, owned, this] {

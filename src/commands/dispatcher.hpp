@@ -23,12 +23,13 @@ struct Entry {
 std::span<const Entry> command_table();
 
 // Exact, case-sensitive, whole-name match; nullptr when unknown.
-const Entry* find_command(std::string_view name);
+const Entry* find_command(std::string_view name, std::span<const Entry> table = command_table());
 
 class Dispatcher {
  public:
-  Dispatcher(const app::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool = runtime::shared_pool())
-      : state_(state), app_(app), pool_(pool) {}
+  Dispatcher(const app::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool = runtime::shared_pool(),
+             std::span<const Entry> table = command_table())
+      : state_(state), app_(app), pool_(pool), table_(table) {}
 
   // Takes the call (moving from it) and starts its task when the name is
   // known; otherwise leaves it untouched and returns false.
@@ -41,6 +42,7 @@ class Dispatcher {
   const app::StateRegistry& state_;
   runtime::AppHandle* app_;
   runtime::Pool& pool_;
+  std::span<const Entry> table_;
 };
 
 }  // namespace kz::commands

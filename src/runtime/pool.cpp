@@ -32,6 +32,11 @@ std::size_t Pool::workers() const {
   return workers_;
 }
 
+std::size_t Pool::idle_workers() const {
+  std::lock_guard lock(mu_);
+  return idle_;
+}
+
 void Pool::worker_loop() {
   std::unique_lock lock(mu_);
   for (;;) {

@@ -36,6 +36,7 @@ class Pool {
   }
 
   std::size_t workers() const;
+  std::size_t idle_workers() const;
 
  private:
   void worker_loop();

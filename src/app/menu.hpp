@@ -1,0 +1,18 @@
+#pragma once
+// The application menu: the shell's default menu bar with "Check for
+// Updates…" at the end of Help, and the handler of its items.
+
+#include <string_view>
+
+#include "shell/shell.hpp"
+
+namespace kz::app {
+
+inline constexpr std::string_view kCheckForUpdatesId = "check-for-updates";
+inline constexpr std::string_view kCheckForUpdatesText = "Check for Updates\u2026";
+
+Result<shell::Menu, std::string> build_app_menu(shell::App& app);
+// Sends "check-for-updates" (payload null) for that item; other items do nothing here.
+void on_menu_event(runtime::AppHandle& app, std::string_view item_id);
+
+}  // namespace kz::app

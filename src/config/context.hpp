@@ -1,0 +1,21 @@
+#pragma once
+// What start-up hands to the shell: the configuration, the embedded front
+// end, the package details and the window's permission table.
+
+#include "config/app_config.hpp"
+#include "config/assets.hpp"
+#include "config/permissions.hpp"
+
+namespace kz::config {
+
+struct AppContext {
+  AppConfig config;
+  AssetTable assets;
+  PackageDetails package;
+  WindowPermissions permissions;
+};
+
+// Built once at start-up, on the context thread.
+AppContext build_app_context(AssetTable assets);
+
+}  // namespace kz::config

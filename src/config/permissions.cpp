@@ -1,0 +1,62 @@
+#include "config/permissions.hpp"
+
+#include <initializer_list>
+#include <string_view>
+
+namespace kz::config {
+
+namespace {
+struct ModuleGrants {
+  std::string_view module;
+  std::initializer_list<std::string_view> commands;
+};
+
+// The default sets; every other command of the modules is refused.
+const ModuleGrants kDefaults[] = {
+    {"app",
+     {"bundle_type", "identifier", "name", "register_listener", "remove_listener", "supports_multiple_windows",
+      "version", "shell_version"}},
+    {"deep-link", {"get_current"}},
+    {"event", {"emit", "emit_to", "listen", "unlisten"}},
+    {"image", {"from_bytes", "from_path", "new", "rgba", "size"}},
+    {"menu",
+     {"append", "create_default", "get", "insert", "is_checked", "is_enabled", "items", "new", "popup", "prepend",
+      "remove", "remove_at", "set_accelerator", "set_as_app_menu", "set_as_help_menu_for_nsapp",
+      "set_as_window_menu", "set_as_windows_menu_for_nsapp", "set_checked", "set_enabled", "set_icon", "set_text",
+      "text"}},
+    {"opener", {"open_url", "reveal_item_in_dir"}},
+    {"path", {"basename", "dirname", "extname", "is_absolute", "join", "normalize", "resolve", "resolve_directory"}},
+    {"process", {"exit", "restart"}},
+    {"resources", {"close"}},
+    {"shell", {"open"}},
+    {"tray",
+     {"get_by_id", "new", "remove_by_id", "set_icon", "set_icon_as_template", "set_icon_with_as_template", "set_menu",
+      "set_show_menu_on_left_click", "set_temp_dir_path", "set_title", "set_tooltip", "set_visible"}},
+    {"updater", {"check", "download", "download_and_install", "install"}},
+    {"webview", {"get_all_webviews", "internal_toggle_devtools", "webview_position", "webview_size"}},
+    {"window",
+     {"activity_name", "available_monitors", "current_monitor", "cursor_position", "get_all_windows",
+      "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top", "is_closable", "is_decorated",
+      "is_enabled", "is_focused", "is_fullscreen", "is_maximizable", "is_maximized", "is_minimizable",
+      "is_minimized", "is_resizable", "is_visible", "monitor_from_point", "outer_position", "outer_size",
+      "primary_monitor", "scale_factor", "scene_identifier", "theme", "title"}},
+};
+}  // namespace
+
+WindowPermissions build_window_permissions() {
+  WindowPermissions p;
+  const CommandGrant grant{Origin::Local, {"main"}, {}};
+  for (const auto& m : kDefaults) {
+    for (std::string_view c : m.commands) {
+      std::string key = "plugin:";
+      key += m.module;
+      key += '|';
+      key += c;
+      p.allowed[key].push_back(grant);
+    }
+  }
+  p.global_scopes["opener"] = PermissionScope{{"mailto:*", "tel:*", "http://*", "https://*"}, {}};
+  return p;
+}
+
+}  // namespace kz::config

@@ -1,0 +1,200 @@
+// Argument reading and dispatch, with a table of its own so the tests do not
+// depend on which service modules are built.
+#include <gtest/gtest.h>
+
+#include <barrier>
+#include <future>
+#include <mutex>
+
+#include "commands/dispatcher.hpp"
+
+namespace demo {
+struct Note {
+  std::string body;
+  std::optional<std::string> title;
+};
+constexpr auto describe(kz::json::tag<Note>) {
+  using namespace kz::json;
+  return record<Note>("Note", field("body", &Note::body), field("title", &Note::title));
+}
+struct Counter {
+  int value = 41;
+};
+}  // namespace demo
+
+namespace kz::commands {
+namespace {
+
+struct Echo {
+  std::string location_id;
+  std::optional<std::string> query;
+  std::optional<std::int64_t> limit;
+  std::optional<bool> force;
+};
+constexpr auto describe(json::tag<Echo>) {
+  return json::record<Echo>("Echo", json::field("locationId", &Echo::location_id), json::field("query", &Echo::query),
+                            json::field("limit", &Echo::limit), json::field("force", &Echo::force));
+}
+
+Outcome echo(Args& a) {
+  Echo e;
+  e.location_id = a.text("locationId");
+  e.query = a.opt_text("query");
+  e.limit = a.opt_i64("limit");
+  e.force = a.opt_bool("force");
+  return Outcome::success(json::to_json(e));
+}
+Outcome note(Args& a) {
+  auto n = a.value<demo::Note>("request");
+  auto list = a.value<std::vector<demo::Note>>("more");
+  return Outcome::success(json::to_json(n) + "+" + std::to_string(list.size()));
+}
+Outcome counter(Args& a) {
+  auto& c = a.state<demo::Counter>("factory");
+  return respond(Result<std::int64_t, std::string>(c.value + 1));
+}
+Outcome failing(Args&) { return respond(Result<Unit, std::string>(err(std::string("Resource not found.")))); }
+
+std::barrier<>* gate = nullptr;
+Outcome wait_at_gate(Args& a) {
+  gate->arrive_and_wait();
+  return Outcome::success(json::to_json(a.text("id")));
+}
+
+constexpr Entry kTable[] = {
+    {"echo", &echo}, {"note", &note}, {"counter", &counter}, {"failing", &failing}, {"wait_at_gate", &wait_at_gate},
+};
+
+Outcome call(std::string_view name, const char* args_json, const app::StateRegistry& state = {}) {
+  const Entry* e = find_command(name, kTable);
+  if (!e) return Outcome::failure(not_found_text(name));
+  auto v = json::parse(args_json);
+  EXPECT_TRUE(v.ok()) << args_json;
+  Call c{std::string(name), std::move(*v), Reply()};
+  return Dispatcher::run(*e, c, state, nullptr);
+}
+
+TEST(Dispatch, ArgumentsByKind) {
+  struct Case {
+    const char* args;
+    Outcome expect;
+  };
+  const Case cases[] = {
+      {R"({"locationId":"L1"})", Outcome::success(R"({"locationId":"L1","query":null,"limit":null,"force":null})")},
+      {R"({"locationId":"L1","query":"","limit":null,"force":false})",
+       Outcome::success(R"({"locationId":"L1","query":"","limit":null,"force":false})")},
+      {R"({"locationId":"L1","limit":-9223372036854775808})",
+       Outcome::success(R"({"locationId":"L1","query":null,"limit":-9223372036854775808,"force":null})")},
+      {R"({"location_id":"L1"})",
+       Outcome::failure("invalid args `locationId` for command `echo`: command echo missing required key locationId")},
+      {R"({"locationId":null})",
+       Outcome::failure("invalid args `locationId` for command `echo`: invalid type: null, expected a string")},
+      {R"({"locationId":"L1","limit":"50"})",
+       Outcome::failure("invalid args `limit` for command `echo`: invalid type: string \"50\", expected i64")},
+      {R"({"locationId":"L1","limit":5.0})",
+       Outcome::failure("invalid args `limit` for command `echo`: invalid type: floating point `5.0`, expected i64")},
+      {R"({"locationId":"L1","limit":9223372036854775808})",
+       Outcome::failure(
+           "invalid args `limit` for command `echo`: invalid value: integer `9223372036854775808`, expected i64")},
+      {R"({"locationId":"L1","force":1})",
+       Outcome::failure("invalid args `force` for command `echo`: invalid type: integer `1`, expected a boolean")},
+      // The first argument that cannot be taken is the one reported.
+      {R"({"query":5,"limit":"x"})",
+       Outcome::failure("invalid args `locationId` for command `echo`: command echo missing required key locationId")},
+      {R"({"locationId":"L1","query":5,"limit":"x"})",
+       Outcome::failure("invalid args `query` for command `echo`: invalid type: integer `5`, expected a string")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(call("echo", c.args), c.expect) << c.args;
+}
+
+TEST(Dispatch, RecordAndListArguments) {
+  EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":[]})"),
+            Outcome::success(R"({"body":"b","title":null}+0)"));
+  EXPECT_EQ(call("note", R"({"request":["b","t"],"more":[{"body":"x"},["y",null]]})"),
+            Outcome::success(R"({"body":"b","title":"t"}+2)"));
+  EXPECT_EQ(call("note", R"({"request":{"title":"t"},"more":[]})"),
+            Outcome::failure("invalid args `request` for command `note`: missing field `body`"));
+  EXPECT_EQ(call("note", R"({"request":"b","more":[]})"),
+            Outcome::failure("invalid args `request` for command `note`: invalid type: string \"b\", expected struct Note"));
+  EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":[{"body":"x"},{"body":1}]})"),
+            Outcome::failure("invalid args `more` for command `note`: invalid type: integer `1`, expected a string"));
+  EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":{}})"),
+            Outcome::failure("invalid args `more` for command `note`: invalid type: map, expected a sequence"));
+}
+
+TEST(Dispatch, BytesPayloadsAreRefusedPerArgument) {
+  const Entry* e = find_command("echo", kTable);
+  Call c{"echo", Bytes{1, 2, 3}, Reply()};
+  EXPECT_EQ(Dispatcher::run(*e, c, {}, nullptr),
+            Outcome::failure("invalid args `locationId` for command `echo`: command echo expected a value for key "
+                             "locationId but the IPC call used a bytes payload"));
+}
+
+TEST(Dispatch, StateArgumentsAndBodyFailures) {
+  app::StateRegistry state;
+  Outcome missing = call("counter", "{}", state);
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.text.find("`factory`"), std::string::npos);
+  EXPECT_NE(missing.text.find("`counter`"), std::string::npos);
+  ASSERT_TRUE(state.manage(std::make_shared<demo::Counter>()));
+  EXPECT_FALSE(state.manage(std::make_shared<demo::Counter>())) << "a second object of one type is refused";
+  EXPECT_EQ(call("counter", "{}", state), Outcome::success("42"));
+  EXPECT_EQ(call("failing", "{}"), Outcome::failure("Resource not found."));
+}
+
+TEST(Dispatch, NamesMatchExactly) {
+  for (const char* name : {"Echo", "echo ", " echo", "ech", "echoo", ""}) {
+    EXPECT_EQ(find_command(name, kTable), nullptr) << name;
+  }
+  EXPECT_NE(find_command("echo", kTable), nullptr);
+  EXPECT_EQ(not_found_text("get_me "), "Command get_me  not found");
+}
+
+TEST(Dispatch, CallsRunConcurrentlyOnThePoolAndEachGetsItsOwnAnswer) {
+  constexpr int kCalls = 16;
+  std::barrier<> all(kCalls);
+  gate = &all;
+  runtime::Pool pool(1);
+  app::StateRegistry state;
+  Dispatcher d(state, nullptr, pool, kTable);
+  std::mutex mu;
+  std::vector<std::promise<Outcome>> answers(kCalls);
+  std::vector<std::future<Outcome>> futures;
+  for (auto& p : answers) futures.push_back(p.get_future());
+  for (int i = 0; i < kCalls; ++i) {
+    auto args = json::parse("{\"id\":\"" + std::to_string(i) + "\"}");
+    Call c{"wait_at_gate", std::move(*args), Reply([&answers, i](Outcome o) { answers[i].set_value(std::move(o)); })};
+    ASSERT_TRUE(d.dispatch(c));
+    EXPECT_FALSE(c.reply.pending()) << "the task owns the call";
+  }
+  for (int i = 0; i < kCalls; ++i) {
+    ASSERT_EQ(futures[i].wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(futures[i].get(), Outcome::success("\"" + std::to_string(i) + "\""));
+  }
+  int declined_answers = 0;
+  Call unknown{"nope", json::Value(), Reply([&](Outcome) { ++declined_answers; })};
+  EXPECT_FALSE(d.dispatch(unknown));
+  EXPECT_TRUE(unknown.reply.pending()) << "a declined call is left untouched";
+  EXPECT_EQ(declined_answers, 0);
+  gate = nullptr;
+}
+
+TEST(Reply, ADroppedReplyStillAnswersOnce) {
+  int answers = 0;
+  Outcome last;
+  {
+    Reply r([&](Outcome o) {
+      ++answers;
+      last = std::move(o);
+    });
+  }
+  EXPECT_EQ(answers, 1);
+  EXPECT_FALSE(last.ok);
+  Reply r([&](Outcome) { ++answers; });
+  r.send(Outcome::success("null"));
+  r.send(Outcome::success("null"));
+  EXPECT_EQ(answers, 2);
+}
+
+}  // namespace
+}  // namespace kz::commands

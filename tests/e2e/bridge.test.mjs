@@ -1,0 +1,112 @@
+// One app start: the page, the bridge's answers, the judge's refusals, the
+// menu event and a deep link handed over by a second process.
+import { after, before, test } from "node:test";
+import assert from "node:assert/strict";
+import { activateMenuItem, runSecond, sleep, startApp } from "./lib.mjs";
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => {
+  await app?.close();
+});
+
+test("the page loads from the app's own origin", async () => {
+  assert.equal(await app.title(), "Kestrovane Zidad");
+  assert.match(await app.url(), /^kestrovane:\/\/localhost\//);
+  assert.equal(await app.exec("return !!document.getElementById('root');"), true);
+  const size = await app.exec("return [window.innerWidth, window.innerHeight];");
+  assert.deepEqual(size, [1180, 760]);
+});
+
+test("invoke resolves with results and rejects with error texts", async () => {
+  const cases = [
+    [["plugin:app|version"], { ok: "1.1.0" }],
+    [["load_session_token", {}], { ok: null }],
+    [
+      ["save_session_token", {}],
+      { err: "invalid args `token` for command `save_session_token`: command save_session_token missing required key token" },
+    ],
+    [
+      ["save_session_token", { token: 5 }],
+      { err: "invalid args `token` for command `save_session_token`: invalid type: integer `5`, expected a string" },
+    ],
+    [["get_me "], { err: "Command get_me  not found" }],
+    [["no_such_command", {}], { err: "Command no_such_command not found" }],
+    [["plugin:window|set_title", { title: "x" }], { err: "Command plugin:window|set_title not allowed by ACL" }],
+    [["plugin:shell|execute", {}], { err: "Command plugin:shell|execute not allowed by ACL" }],
+    [["plugin:opener|open_path", { path: "/etc" }], { err: "Command plugin:opener|open_path not allowed by ACL" }],
+    [["plugin:opener|open_url", { url: "file:///etc/passwd" }], { err: "Not allowed to open url file:///etc/passwd" }],
+    [
+      ["plugin:opener|open_url", { url: "https://example.com", with: "firefox" }],
+      { err: "Not allowed to open url https://example.com with firefox" },
+    ],
+    [
+      ["plugin:shell|open", { path: "https://-x" }],
+      {
+        err:
+          "Scoped command argument at position 0 was found, but failed regex validation " +
+          "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+",
+      },
+    ],
+    // granted, but arriving with the updater
+    [["plugin:updater|check", {}], { err: "Command plugin:updater|check not found" }],
+    [["plugin:window|is_focused", {}], { err: "Command plugin:window|is_focused not found" }],
+  ];
+  for (const [call, expected] of cases) assert.deepEqual(await app.invoke(...call), expected, call[0]);
+  assert.equal(await app.title(), "Kestrovane Zidad", "set_title changed nothing");
+});
+
+test("the menu item's event reaches a listener until it stops listening", async () => {
+  await app.exec(`
+    window.__got = [];
+    window.__kestrovane.listen("check-for-updates", (p) => window.__got.push(p)).then((stop) => (window.__stop = stop));
+  `);
+  await waitFor(() => app.exec("return typeof window.__stop === 'function';"));
+  for (let i = 0; i < 2; i++) assert.equal(activateMenuItem("check-for-updates").status, 0);
+  await waitFor(async () => (await app.exec("return window.__got.length;")) === 2);
+  assert.deepEqual(await app.exec("return window.__got;"), [null, null]);
+
+  assert.equal(activateMenuItem("some-other-item").status, 0);
+  await app.execAsync("const done = arguments[0]; window.__stop().then(() => done(true));");
+  assert.equal(activateMenuItem("check-for-updates").status, 0);
+  await sleep(300);
+  assert.deepEqual(await app.exec("return window.__got;"), [null, null]);
+});
+
+test("a link given to a second process reaches the running instance", async () => {
+  await app.exec(`
+    window.__links = [];
+    window.__kestrovane.listen("deep-link://new-url", (p) => window.__links.push(p)).then(() => (window.__listening = true));
+  `);
+  await waitFor(() => app.exec("return window.__listening === true;"));
+  const link = "kestrovaneinbox://callback?sessionToken=a%2Bb+c&x=%E2%82%AC";
+  const t0 = Date.now();
+  const second = runSecond(app, [link]);
+  assert.equal(second.status, 0, second.stderr);
+  assert.ok(Date.now() - t0 < 5000, "the second process exits at once");
+  await waitFor(async () => (await app.exec("return window.__links.length;")) === 1);
+  assert.deepEqual(await app.exec("return window.__links;"), [[link]]);
+
+  // A file argument is not a link of the app: nothing arrives.
+  assert.equal(runSecond(app, ["/tmp/not-a-link"]).status, 0);
+  await sleep(300);
+  assert.equal(await app.exec("return window.__links.length;"), 1);
+});
+
+test("navigation away from the app's origin is cancelled and no second view opens", async () => {
+  await app.exec("window.__marker = 1; location.href = 'http://127.0.0.1:9/elsewhere';");
+  await sleep(500);
+  assert.match(await app.url(), /^kestrovane:\/\/localhost\//);
+  assert.equal(await app.exec("return window.__marker;"), 1);
+  assert.equal(await app.exec("return window.open('kestrovane://localhost/index.html');"), null);
+});
+
+async function waitFor(check, ms = 5000) {
+  const end = Date.now() + ms;
+  while (!(await check())) {
+    if (Date.now() > end) throw new Error("timed out waiting");
+    await sleep(25);
+  }
+}

@@ -1,0 +1,149 @@
+// Drives the real app through WebKitWebDriver with plain WebDriver HTTP.
+// Each app gets its own HOME, XDG folders and runtime folder under the run's
+// temporary root; start it again with the same `home` to see what survived.
+import { spawn, spawnSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, writeFileSync, chmodSync } from "node:fs";
+import { createServer } from "node:net";
+import { join } from "node:path";
+
+export const APP = process.env.KZ_APP;
+const ROOT = process.env.KZ_E2E_ROOT ?? "/tmp";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = createServer();
+    s.listen(0, "127.0.0.1", () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+    s.on("error", reject);
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A private profile: HOME, XDG folders, and a default handler for web, mail
+// and telephone links that writes each opened address to `opened.txt`.
+export function makeHome() {
+  const home = mkdtempSync(join(ROOT, "home-"));
+  const dirs = {
+    HOME: home,
+    XDG_DATA_HOME: join(home, ".local/share"),
+    XDG_CONFIG_HOME: join(home, ".config"),
+    XDG_CACHE_HOME: join(home, ".cache"),
+    XDG_STATE_HOME: join(home, ".local/state"),
+  };
+  for (const d of Object.values(dirs)) mkdirSync(d, { recursive: true });
+  const recorder = join(home, "record-open.sh");
+  writeFileSync(recorder, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(home, "opened.txt")}'\n`);
+  chmodSync(recorder, 0o755);
+  mkdirSync(join(dirs.XDG_DATA_HOME, "applications"), { recursive: true });
+  const types = ["x-scheme-handler/http", "x-scheme-handler/https", "x-scheme-handler/mailto", "x-scheme-handler/tel"];
+  writeFileSync(
+    join(dirs.XDG_DATA_HOME, "applications", "kz-test-opener.desktop"),
+    `[Desktop Entry]\nType=Application\nName=Test opener\nExec=${recorder} %u\nMimeType=${types.join(";")};\nNoDisplay=true\n`,
+  );
+  writeFileSync(
+    join(dirs.XDG_CONFIG_HOME, "mimeapps.list"),
+    `[Default Applications]\n${types.map((t) => `${t}=kz-test-opener.desktop`).join("\n")}\n`,
+  );
+  return { home, dirs, opened: join(home, "opened.txt") };
+}
+
+function appEnv(profile) {
+  const runtime = mkdtempSync(join(ROOT, "run-"));
+  chmodSync(runtime, 0o700);
+  return { ...process.env, ...profile.dirs, XDG_RUNTIME_DIR: runtime };
+}
+
+async function http(method, url, body, timeoutMs = 30000) {
+  const res = await fetch(url, {
+    method,
+    headers: body ? { "content-type": "application/json" } : {},
+    body: body ? JSON.stringify(body) : undefined,
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const json = await res.json();
+  if (!res.ok) throw new Error(`${method} ${url}: ${res.status} ${JSON.stringify(json.value ?? json)}`);
+  return json.value;
+}
+
+export async function startApp(profile = makeHome()) {
+  const env = appEnv(profile);
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      await http("GET", `${base}/status`, undefined, 1000);
+      break;
+    } catch (e) {
+      if (i > 100) throw e;
+      await sleep(50);
+    }
+  }
+  const started = Date.now();
+  // Without automation in the app, this would hang: hence the time-out.
+  const session = await http(
+    "POST",
+    `${base}/session`,
+    { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args: ["--automation"] } } } },
+    20000,
+  );
+  const s = `${base}/session/${session.sessionId}`;
+  const app = {
+    profile,
+    env,
+    startMs: Date.now() - started,
+    exec: (script, args = []) => http("POST", `${s}/execute/sync`, { script, args }),
+    execAsync: (script, args = []) => http("POST", `${s}/execute/async`, { script, args }),
+    // Calls the bridge from the page: {ok: result} or {err: text}.
+    invoke: (cmd, args) =>
+      http("POST", `${s}/execute/async`, {
+        script:
+          "const done = arguments[arguments.length - 1];" +
+          "window.__kestrovane.invoke(arguments[0], arguments[1]).then((ok) => done({ ok }), (err) => done({ err }));",
+        args: args === undefined ? [cmd] : [cmd, args],
+      }),
+    title: () => http("GET", `${s}/title`),
+    url: () => http("GET", `${s}/url`),
+    find: (css) => http("POST", `${s}/element`, { using: "css selector", value: css }),
+    click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
+    async close() {
+      try {
+        await http("DELETE", s, undefined, 10000);
+      } finally {
+        driver.kill("SIGTERM");
+        await new Promise((r) => (driver.exitCode !== null ? r() : driver.on("exit", r)));
+      }
+    },
+  };
+  // The page is ready when the document is loaded and the bridge is there.
+  for (let i = 0; ; i++) {
+    const ready = await app.exec("return document.readyState === 'complete' && !!window.__kestrovane;");
+    if (ready) break;
+    if (i > 200) throw new Error("the page did not load");
+    await sleep(25);
+  }
+  app.readyMs = Date.now() - started;
+  return app;
+}
+
+// Runs the binary as a second process (as the system does for a link).
+export function runSecond(app, args, timeoutMs = 10000) {
+  return spawnSync(APP, args, { env: app.env, timeout: timeoutMs, encoding: "utf8" });
+}
+
+// Chooses a custom menu item through the application's exported actions.
+export function activateMenuItem(id) {
+  return spawnSync(
+    "gdbus",
+    [
+      "call", "--session", "--dest", "cc.quarnfeld.KestrovaneDezar", "--object-path", "/cc/quarnfeld/KestrovaneDezar",
+      "--method", "org.gtk.Actions.Activate", "menu-item", `[<'${id}'>]`, "{}",
+    ],
+    { encoding: "utf8", timeout: 10000 },
+  );
+}
+
+export { sleep };
