@@ -77,11 +77,22 @@ async function fill(app, placeholder, text) {
   assert.ok(ok, `the field ${placeholder}`);
 }
 
+// The keyring is shared by every app of this run: start with no session kept.
+async function startSignedOut() {
+  const profile = makeHome();
+  const first = await startApp(profile);
+  try {
+    assert.deepEqual(await first.invoke("clear_session_token"), { ok: null });
+  } finally {
+    await first.close();
+  }
+  return { profile, app: await startApp(profile) };
+}
+
 const inInbox = (app) => waitText(app, "Select a conversation to read it", 15000);
 
 test("e-mail sign-in: a wrong code is refused, the right one opens the inbox, and a restart keeps the session", async () => {
-  const profile = makeHome();
-  let app = await startApp(profile);
+  let { profile, app } = await startSignedOut();
   try {
     await waitText(app, "Connect Your Agency");
     // Nobody listens to the menu before the inbox shows.
@@ -119,8 +130,7 @@ test("e-mail sign-in: a wrong code is refused, the right one opens the inbox, an
 });
 
 test("browser sign-in completes through a deep link handed to a second process", async () => {
-  const profile = makeHome();
-  const app = await startApp(profile);
+  const { profile, app } = await startSignedOut();
   try {
     await click(app, "Connect Your Agency");
     await waitText(app, "Connecting…");
@@ -165,8 +175,7 @@ test("a revoked stored session shows the error, and Sign out returns to the land
 });
 
 test("Check for Updates… in the Help menu shows the banner, which then goes away", async () => {
-  const profile = makeHome();
-  const app = await startApp(profile);
+  const { app } = await startSignedOut();
   try {
     await click(app, "Sign In With Your Email");
     await fill(app, "Email", "demo@example.com");
