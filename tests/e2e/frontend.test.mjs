@@ -1,6 +1,7 @@
 // The front end on the real app against the fake account server: e-mail and
 // browser sign-in, a wrong code, the session restored at the next start, the
-// gate's sign-out, and the update banner driven by the Help menu.
+// gate's sign-out, the update banner driven by the Help menu, and the
+// panel layout kept between starts.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -91,6 +92,16 @@ async function startSignedOut() {
 
 const inInbox = (app) => waitText(app, "Select a conversation to read it", 15000);
 
+async function signInByEmail(app) {
+  await click(app, "Sign In With Your Email");
+  await fill(app, "Email", "demo@example.com");
+  await click(app, "Send Code");
+  await waitText(app, "We sent a 6-digit code to");
+  await fill(app, "Code", CODE);
+  await click(app, "Verify");
+  await inInbox(app);
+}
+
 test("e-mail sign-in: a wrong code is refused, the right one opens the inbox, and a restart keeps the session", async () => {
   let { profile, app } = await startSignedOut();
   try {
@@ -177,12 +188,7 @@ test("a revoked stored session shows the error, and Sign out returns to the land
 test("Check for Updates… in the Help menu shows the banner, which then goes away", async () => {
   const { app } = await startSignedOut();
   try {
-    await click(app, "Sign In With Your Email");
-    await fill(app, "Email", "demo@example.com");
-    await click(app, "Send Code");
-    await fill(app, "Code", CODE);
-    await click(app, "Verify");
-    await inInbox(app);
+    await signInByEmail(app);
 
     assert.equal(activateMenuItem("check-for-updates").status, 0);
     const banner = () => app.exec(`return document.querySelector('[role="status"]')?.textContent ?? null;`);
@@ -196,6 +202,46 @@ test("Check for Updates… in the Help menu shows the banner, which then goes aw
     );
     assert.match(result, /^(You're up to date\.|Couldn't check for updates: .+)$/);
     await until(async () => (await banner()) === null, "the banner to go", 8000);
+  } finally {
+    await app.close();
+  }
+});
+
+test("moving the navigation handle collapses and reopens the sidebar, and the layout is kept for the next start", async () => {
+  let { profile, app } = await startSignedOut();
+  const layout = async () => JSON.parse(await app.exec(`return localStorage.getItem("kestrovane-inbox:layout");`));
+  // The library reads only key events, so synthetic ones on the focused handle move it like the keyboard does.
+  const press = (key, times) =>
+    app.exec(
+      `const handle = document.querySelector('[role="separator"][aria-controls="nav"]');
+       handle.focus();
+       for (let i = 0; i < arguments[1]; i++)
+         handle.dispatchEvent(new KeyboardEvent("keydown", { key: arguments[0], bubbles: true }));`,
+      [key, times],
+    );
+  const sidebarOpen = async () => (await pageText(app)).includes("Kestrovane Zidad");
+  try {
+    await signInByEmail(app);
+    assert.deepEqual(await layout(), { nav: 16, list: 32, detail: 52 });
+    assert.equal(await sidebarOpen(), true);
+
+    await press("ArrowLeft", 3);
+    await until(async () => (await layout()).nav === 4, "the collapsed layout to be saved");
+    await until(async () => !(await sidebarOpen()), "the sidebar to collapse");
+  } finally {
+    await app.close();
+  }
+
+  app = await startApp(profile);
+  try {
+    await inInbox(app);
+    assert.equal((await layout()).nav, 4);
+    assert.equal(await sidebarOpen(), false);
+    await button(app, "Settings"); // still reachable, by its name
+
+    await press("ArrowRight", 1);
+    await until(async () => (await layout()).nav >= 12, "the reopened layout to be saved");
+    await until(sidebarOpen, "the sidebar to open", 3000);
   } finally {
     await app.close();
   }
