@@ -1,20 +1,152 @@
 // The command table: a name and the row that reads its arguments in order
-// and calls its body. Rows are grouped by the module that owns the body.
+// and calls its body. Rows are grouped by the module that owns the body;
+// each group keeps its rows in one block of its own.
 
+#include "ai/commands.hpp"
 #include "commands/dispatcher.hpp"
+
+#include "auth/session.hpp"
+#include "auth/state.hpp"
+#include "ghl/client_factory.hpp"
 #include "shell/token_commands.hpp"
 
 namespace kz::commands {
 
 namespace {
-constexpr Entry kTable[] = {
-    {"", nullptr},  // placeholder until the first module adds its rows
 
-    // The session token kept between runs in protected per-user storage.
+// ---- local AI assistant (src/ai) ---------------------------------------------
+
+Outcome ai_detect_providers(Args&) { return Outcome::success(json::to_json(ai::detect_providers())); }
+
+Outcome ai_get_settings(Args& a) {
+  auto& memory = a.state<ai::MemoryStore>("memory");
+  return respond(ai::get_settings(memory));
+}
+
+Outcome ai_set_settings(Args& a) {
+  auto& memory = a.state<ai::MemoryStore>("memory");
+  auto provider = a.opt<ai::AiProvider>("provider");
+  auto model = a.opt_text("model");
+  auto memory_enabled = a.opt_bool("memoryEnabled");
+  return respond(ai::set_settings(memory, provider, model, memory_enabled));
+}
+
+Outcome ai_get_contact_memory(Args& a) {
+  auto& memory = a.state<ai::MemoryStore>("memory");
+  auto location_id = a.text("locationId");
+  auto contact_id = a.text("contactId");
+  return respond(ai::get_contact_memory(memory, location_id, contact_id));
+}
+
+Outcome ai_update_contact_memory(Args& a) {
+  auto& memory = a.state<ai::MemoryStore>("memory");
+  auto location_id = a.text("locationId");
+  auto contact_id = a.text("contactId");
+  auto content = a.text("content");
+  return respond(ai::update_contact_memory(memory, location_id, contact_id, content));
+}
+
+Outcome ai_list_memory_revisions(Args& a) {
+  auto& memory = a.state<ai::MemoryStore>("memory");
+  auto location_id = a.text("locationId");
+  auto contact_id = a.text("contactId");
+  return respond(ai::list_memory_revisions(memory, location_id, contact_id));
+}
+
+Outcome ai_clear_all_memory(Args& a) {
+  auto& memory = a.state<ai::MemoryStore>("memory");
+  return respond(ai::clear_all_memory(memory));
+}
+
+Outcome ai_generate_draft(Args& a) {
+  auto& service = a.state<ai::AiService>("service");
+  auto location_id = a.text("locationId");
+  auto conversation_id = a.text("conversationId");  // required, though the draft does not use it
+  auto contact_id = a.opt_text("contactId");
+  auto channel = a.text("channel");
+  auto messages = a.value<std::vector<ai::ChatMessage>>("messages");
+  return respond(service.generate_draft(location_id, contact_id, channel, messages));
+}
+
+Outcome ai_summarize_conversation(Args& a) {
+  auto& service = a.state<ai::AiService>("service");
+  auto location_id = a.text("locationId");
+  auto conversation_id = a.text("conversationId");
+  auto contact_id = a.opt_text("contactId");
+  auto messages = a.value<std::vector<ai::ChatMessage>>("messages");
+  bool force = a.opt_bool("force").value_or(false);
+  return respond(service.summarize_conversation(location_id, conversation_id, contact_id, messages, force));
+}
+
+using auth::AuthState;
+using ghl::GhlClientFactory;
+
+Outcome null_result() { return Outcome::success("null"); }
+
+constexpr Entry kTable[] = {
+    {"", nullptr},  // placeholder: rows start after it
+
+    // ---- the session token kept between runs in protected per-user storage (src/shell) ----
     {"save_session_token", shell::save_session_token},
     {"load_session_token", shell::load_session_token},
     {"clear_session_token", shell::clear_session_token},
+
+    // ---- account session and CRM connection (src/auth, src/ghl) ----
+    {"request_sign_in_code",
+     [](Args& a) {
+       std::string email = a.text("email");
+       AuthState& st = a.state<AuthState>("auth");
+       return respond(auth::request_sign_in_code(st, email));
+     }},
+    {"verify_sign_in_code",
+     [](Args& a) {
+       std::string email = a.text("email");
+       std::string code = a.text("code");
+       AuthState& st = a.state<AuthState>("auth");
+       return respond(auth::verify_sign_in_code(st, email, code));
+     }},
+    {"begin_sign_in",
+     [](Args& a) {
+       runtime::AppHandle& app = a.app();
+       AuthState& st = a.state<AuthState>("auth");
+       return respond(auth::begin_sign_in(app, st));
+     }},
+    {"wait_for_sign_in", [](Args& a) { return respond(auth::wait_for_sign_in(a.state<AuthState>("auth"))); }},
+    {"get_auth_state",
+     [](Args& a) { return Outcome::success(json::to_json(auth::get_auth_state(a.state<AuthState>("auth")))); }},
+    {"restore_session",
+     [](Args& a) {
+       std::string token = a.text("token");
+       auth::restore_session(a.state<AuthState>("auth"), std::move(token));
+       return null_result();
+     }},
+    {"sign_out",
+     [](Args& a) {
+       auth::sign_out(a.state<AuthState>("auth"));
+       return null_result();
+     }},
+    {"get_me", [](Args& a) { return respond(auth::get_me(a.state<AuthState>("auth"))); }},
+    {"list_locations", [](Args& a) { return respond(auth::list_locations(a.state<AuthState>("auth"))); }},
+    {"invalidate_token",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       f.invalidate_token(location);
+       return null_result();
+     }},
+
+    // ---- local AI assistant (src/ai) ----
+    {"ai_detect_providers", &ai_detect_providers},
+    {"ai_get_settings", &ai_get_settings},
+    {"ai_set_settings", &ai_set_settings},
+    {"ai_get_contact_memory", &ai_get_contact_memory},
+    {"ai_update_contact_memory", &ai_update_contact_memory},
+    {"ai_list_memory_revisions", &ai_list_memory_revisions},
+    {"ai_clear_all_memory", &ai_clear_all_memory},
+    {"ai_generate_draft", &ai_generate_draft},
+    {"ai_summarize_conversation", &ai_summarize_conversation},
 };
+
 }  // namespace
 
 std::span<const Entry> command_table() { return {kTable + 1, std::size(kTable) - 1}; }

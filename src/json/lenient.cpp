@@ -137,8 +137,12 @@ std::optional<std::int64_t> lenient_timestamp_ms(const Value& v) {
     return std::nullopt;
   }
   if (!v.is_string()) return std::nullopt;
-  if (auto i = parse_integer_text(v.as_string())) return i;
-  return parse_date_time(v.as_string());
+  return timestamp_from_text(v.as_string());
+}
+
+std::optional<std::int64_t> timestamp_from_text(std::string_view text) {
+  if (auto i = parse_integer_text(text)) return i;
+  return parse_date_time(text);
 }
 
 std::optional<std::int64_t> json_field_i64(const Value& object, std::string_view key) {

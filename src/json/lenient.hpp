@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "json/value.hpp"
+#include "json/writer.hpp"
 
 namespace kz::json {
 
@@ -31,5 +32,78 @@ std::optional<std::string> lenient_text(const Value& v);
 std::optional<std::int64_t> lenient_timestamp_ms(const Value& v);
 std::optional<bool> lenient_bool(const Value& v);
 std::optional<std::vector<std::string>> lenient_text_list(const Value& v);
+
+// A date-time or integer text as the timestamp reader takes it.
+std::optional<std::int64_t> timestamp_from_text(std::string_view text);
+
+// The same readers taking the value at a source's cursor (a text being read,
+// or a parsed value), so a record need not be parsed into a tree first. The
+// value is consumed whatever its kind; only a syntax error fails.
+template <class Src>
+std::optional<std::string> read_lenient_text(Src& src) {
+  switch (src.peek()) {
+    case Kind::String: return src.take_string();
+    case Kind::Bool: return std::string(src.take_bool() ? "true" : "false");
+    case Kind::Number: {
+      std::string s;
+      write_number(s, src.take_number());
+      return s;
+    }
+    default: src.skip(); return std::nullopt;
+  }
+}
+
+template <class Src>
+std::optional<std::int64_t> read_lenient_i64(Src& src) {
+  switch (src.peek()) {
+    case Kind::Number: {
+      Number n = src.take_number();
+      if (n.fits_i64()) return n.as_i64();
+      return std::nullopt;
+    }
+    case Kind::String: return parse_integer_text(src.take_string());
+    default: src.skip(); return std::nullopt;
+  }
+}
+
+template <class Src>
+std::optional<std::int64_t> read_lenient_timestamp_ms(Src& src) {
+  if (src.peek() == Kind::String) return timestamp_from_text(src.take_string());
+  return read_lenient_i64(src);
+}
+
+template <class Src>
+std::optional<bool> read_lenient_bool(Src& src) {
+  switch (src.peek()) {
+    case Kind::Bool: return src.take_bool();
+    case Kind::Number: {
+      Number n = src.take_number();
+      if (n.fits_i64()) return n.as_i64() != 0;
+      return std::nullopt;
+    }
+    default: src.skip(); return std::nullopt;
+  }
+}
+
+template <class Src>
+std::optional<std::vector<std::string>> read_lenient_text_list(Src& src) {
+  if (src.peek() != Kind::Array) {
+    src.skip();
+    return std::nullopt;
+  }
+  std::vector<std::string> out;
+  bool all_text = true;
+  src.enter_array();
+  while (src.next_element()) {
+    if (all_text && src.peek() == Kind::String) {
+      out.push_back(src.take_string());
+    } else {
+      all_text = false;
+      src.skip();
+    }
+  }
+  if (!all_text) return std::nullopt;
+  return out;
+}
 
 }  // namespace kz::json

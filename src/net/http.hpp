@@ -15,6 +15,14 @@ namespace kz::net {
 
 enum class Method { Get, Post, Put, Delete };
 
+// Which response bodies are read. Skipping stops the exchange once the head
+// has arrived; the response then has its status and headers and no body.
+enum class ReadBody {
+  Always,     // every body is read
+  OnSuccess,  // only the body of a 2xx answer is read
+  Never,      // no body is read
+};
+
 struct Header {
   std::string name;
   std::string value;
@@ -29,12 +37,21 @@ struct Request {
   std::chrono::milliseconds total_timeout{0};    // 0: none
   std::chrono::milliseconds connect_timeout{0};  // 0: curl's default
   std::chrono::seconds stall_timeout{0};         // fail when no byte arrives for this long; 0: never
+  ReadBody read_body = ReadBody::Always;
 };
 
 struct Response {
   long status = 0;
   std::vector<Header> headers;
   std::string body;
+};
+
+// A failed exchange: the transport's message, and whether the final answer's
+// head had arrived before it failed (then the failure is in the body).
+struct Failure {
+  std::string message;
+  bool head_received = false;
+  long status = 0;  // the final answer's status when its head arrived
 };
 
 struct ClientOptions {
@@ -49,12 +66,26 @@ struct ClientOptions {
   std::string ca_file;
 };
 
+// "GET", "POST", "PUT", "DELETE".
+std::string_view method_name(Method m);
+// An HTTP token (RFC 9110): one or more of ALPHA DIGIT and !#$%&'*+-.^_`|~.
+bool valid_header_name(std::string_view name);
+// No byte below 0x20 but tab, and no 0x7F.
+bool valid_header_value(std::string_view value);
+
 class Client {
  public:
   explicit Client(ClientOptions options = {});
   // Performs the exchange and reads the whole body. The error is the
   // transport's message (refused connection, time-out, bad header, ...).
+  //
+  // Nothing is sent when the URL is not an absolute http(s) URL or a header
+  // name or value is not valid (a name must be an HTTP token; a value holds no
+  // control byte but tab). The path goes out as given (never normalised).
   Result<Response, std::string> send(const Request& request) const;
+  // As send, telling apart a failure before the answer's head and one while
+  // reading its body.
+  Result<Response, Failure> perform(const Request& request) const;
   const ClientOptions& options() const { return options_; }
 
  private:

@@ -84,6 +84,32 @@ TEST(Lenient, TimestampMs) {
   for (const auto& c : cases) EXPECT_EQ(show(json_field_timestamp_ms(obj(c.value), "k")), c.expect) << c.value;
 }
 
+// Reading straight from the text gives what reading the parsed value gives,
+// and consumes the whole value whatever its kind.
+TEST(Lenient, StreamReadersAgreeWithTheValueReaders) {
+  const char* values[] = {"7", "-7", "\"+7\"", "7.0", "18446744073709551615", "\"x\"", "\"\"", "true", "false",
+                          "null", "[]", "[\"a\",\"b\"]", "[\"a\",null]", "[1,[2,{\"z\":3}]]", "{\"k\":[1]}",
+                          "\"2024-01-15T10:30:00.5Z\"", "\"1705314600500\"", "1705314600500", "0", "2.5"};
+  for (const char* text : values) {
+    Value v = *parse(text);
+    auto stream = [&](auto reader) {
+      StreamSource src(text);
+      auto r = reader(src);
+      src.finish();
+      return r;
+    };
+    EXPECT_EQ(stream([](auto& s) { return read_lenient_i64(s); }), lenient_i64(v)) << text;
+    EXPECT_EQ(stream([](auto& s) { return read_lenient_text(s); }), lenient_text(v)) << text;
+    EXPECT_EQ(stream([](auto& s) { return read_lenient_bool(s); }), lenient_bool(v)) << text;
+    EXPECT_EQ(stream([](auto& s) { return read_lenient_timestamp_ms(s); }), lenient_timestamp_ms(v)) << text;
+    EXPECT_EQ(stream([](auto& s) { return read_lenient_text_list(s); }), lenient_text_list(v)) << text;
+    ValueSource vs(v);
+    EXPECT_EQ(read_lenient_text_list(vs), lenient_text_list(v)) << text;
+  }
+  StreamSource bad("[\"a\",tru]");
+  EXPECT_THROW(read_lenient_text_list(bad), ReadError) << "a syntax error still fails";
+}
+
 TEST(Lenient, DaysFromCivil) {
   EXPECT_EQ(days_from_civil(1970, 1, 1), 0);
   EXPECT_EQ(days_from_civil(1969, 12, 31), -1);

@@ -1,0 +1,49 @@
+#pragma once
+// The bodies of the AI commands. The command table reads the arguments and
+// hands them here; each body answers with its result or an AiError.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ai/core/detect.hpp"
+#include "ai/error.hpp"
+#include "ai/memory/store.hpp"
+#include "ai/service.hpp"
+#include "ai/types.hpp"
+#include "app/state.hpp"
+#include "util/result.hpp"
+
+namespace kz::ai {
+
+struct AiSettings {
+  std::optional<AiProvider> provider;
+  std::optional<std::string> model;
+  bool memory_enabled = true;
+  bool operator==(const AiSettings&) const = default;
+};
+constexpr auto describe(json::tag<AiSettings>) {
+  using json::field;
+  return json::record<AiSettings>("AiSettings", field("provider", &AiSettings::provider),
+                                  field("model", &AiSettings::model),
+                                  field("memoryEnabled", &AiSettings::memory_enabled));
+}
+
+Result<AiSettings, AiError> get_settings(MemoryStore& store);
+Result<Unit, AiError> set_settings(MemoryStore& store, const std::optional<AiProvider>& provider,
+                                   const std::optional<std::string>& model, std::optional<bool> memory_enabled);
+
+Result<std::optional<ContactMemory>, AiError> get_contact_memory(MemoryStore& store, const std::string& location_id,
+                                                                 const std::string& contact_id);
+Result<Unit, AiError> update_contact_memory(MemoryStore& store, const std::string& location_id,
+                                            const std::string& contact_id, const std::string& content);
+Result<std::vector<MemoryRevision>, AiError> list_memory_revisions(MemoryStore& store, const std::string& location_id,
+                                                                   const std::string& contact_id);
+Result<Unit, AiError> clear_all_memory(MemoryStore& store);
+
+// For the setup hook: registers the store (state `memory`), then the service
+// holding a second handle to the same store (state `service`).
+void register_ai_state(app::StateRegistry& registry, std::shared_ptr<MemoryStore> store);
+
+}  // namespace kz::ai

@@ -1,0 +1,194 @@
+#include "ai/core/client.hpp"
+
+#include <cstdlib>
+
+namespace kz::ai {
+
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool starts_with_icase(std::string_view s, std::string_view prefix) {
+  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+}
+
+// Four decimal parts of 0..255 without leading zeros, the first 127.
+bool is_loopback_ipv4(std::string_view host) {
+  int parts = 0;
+  std::size_t i = 0;
+  while (true) {
+    std::size_t start = i;
+    unsigned value = 0;
+    while (i < host.size() && host[i] >= '0' && host[i] <= '9' && i - start < 3) value = value * 10 + (host[i++] - '0');
+    std::size_t len = i - start;
+    if (len == 0 || value > 255 || (len > 1 && host[start] == '0')) return false;
+    if (parts == 0 && value != 127) return false;
+    ++parts;
+    if (i == host.size()) return parts == 4;
+    if (host[i] != '.' || parts == 4) return false;
+    ++i;
+  }
+}
+
+std::string env_or_default(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  // An override that would leave this machine is ignored.
+  if (v && *v && is_local_address(v)) return v;
+  return fallback;
+}
+
+// Messages of the HTTP client (curl's texts) for a server that is not there
+// or did not answer in time.
+constexpr std::string_view kUnreachable[] = {
+    "Couldn't connect to server",
+    "Couldn't resolve host name",
+    "Timeout was reached",
+};
+
+}  // namespace
+
+net::ClientOptions local_client_options() {
+  net::ClientOptions o;
+  o.use_proxy = false;
+  o.follow_redirects = false;
+  return o;
+}
+
+bool is_local_address(std::string_view url) {
+  std::string_view rest;
+  if (starts_with_icase(url, "http://")) rest = url.substr(7);
+  else if (starts_with_icase(url, "https://")) rest = url.substr(8);
+  else return false;
+  std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
+  if (authority.find('@') != std::string_view::npos) return false;
+  std::string_view host = authority;
+  std::string_view port;
+  if (!authority.empty() && authority.front() == '[') {
+    std::size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(0, close + 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return false;
+      port = after.substr(1);
+    }
+  } else if (std::size_t colon = authority.find(':'); colon != std::string_view::npos) {
+    host = authority.substr(0, colon);
+    port = authority.substr(colon + 1);
+  }
+  if (port.size() > 5) return false;
+  for (char c : port)
+    if (c < '0' || c > '9') return false;
+  return iequals(host, "localhost") || host == "[::1]" || is_loopback_ipv4(host);
+}
+
+std::string default_base_url(AiProvider provider) {
+  if (provider == AiProvider::LmStudio) return env_or_default("KZ_AI_LMSTUDIO_URL", "http://localhost:1234/v1");
+  return env_or_default("KZ_AI_OLLAMA_URL", "http://localhost:11434");
+}
+
+AiError map_transport_error(const std::string& message) {
+  for (std::string_view prefix : kUnreachable)
+    if (message.compare(0, prefix.size(), prefix) == 0) return AiError::no_provider_detected();
+  return AiError::network(message);
+}
+
+std::string utf8_lossy(std::string_view s) {
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  while (i < s.size()) {
+    unsigned char b = byte(i);
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    std::size_t need;
+    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) need = 1;
+    else if (b >= 0xE0 && b <= 0xEF) {
+      need = 2;
+      if (b == 0xE0) lo = 0xA0;
+      if (b == 0xED) hi = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      need = 3;
+      if (b == 0xF0) lo = 0x90;
+      if (b == 0xF4) hi = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    // The longest valid beginning of a sequence is replaced as one.
+    std::size_t k = 1;
+    for (; k <= need && i + k < s.size(); ++k) {
+      unsigned char c = byte(i + k);
+      unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+      if (c < l || c > h) break;
+    }
+    if (k == need + 1) out.append(s.substr(i, k));
+    else out += kReplacement;
+    i += k;
+  }
+  return out;
+}
+
+std::optional<AiError> check_chat_status(const net::Response& response) {
+  if (response.status >= 200 && response.status <= 299) return std::nullopt;
+  std::optional<std::string> body;
+  if (!response.body.empty()) body = utf8_lossy(response.body);
+  return AiError::http(static_cast<std::uint16_t>(response.status), std::move(body));
+}
+
+std::optional<AiError> check_model_match(const AiClient& client, const std::string& answered) {
+  if (answered == client.model) return std::nullopt;
+  return AiError::model_mismatch(client.model, answered);
+}
+
+Result<std::string, AiError> AiClient::chat(std::vector<ChatMessage> messages) const {
+  const bool lm_studio = provider == AiProvider::LmStudio;
+  net::Request request;
+  request.method = net::Method::Post;
+  request.url = base_url + (lm_studio ? "/chat/completions" : "/api/chat");
+  request.headers.push_back({"Content-Type", "application/json"});
+  request.headers.push_back({"Accept", "*/*"});
+  request.body = json::to_json(ChatRequest{model, std::move(messages), false});
+
+  auto sent = http_client.perform(request);
+  if (!sent) {
+    const net::Failure& f = sent.error();
+    if (!f.head_received) return err(map_transport_error(f.message));
+    // The head came, the body did not: an error status keeps no body.
+    if (f.status < 200 || f.status > 299) return err(AiError::http(static_cast<std::uint16_t>(f.status), std::nullopt));
+    return err(AiError::decoding(f.message));
+  }
+  const net::Response& response = *sent;
+  if (auto e = check_chat_status(response)) return err(std::move(*e));
+
+  static const std::string kUnreadable = "error decoding response body";
+  if (lm_studio) {
+    auto answer = json::decode<OpenAiChatResponse>(response.body);
+    if (!answer) return err(AiError::decoding(kUnreadable));
+    if (auto e = check_model_match(*this, answer->model)) return err(std::move(*e));
+    if (answer->choices.empty()) return err(AiError::decoding("response had no choices"));
+    return std::move(answer->choices.front().message.content);
+  }
+  auto answer = json::decode<OllamaChatResponse>(response.body);
+  if (!answer) return err(AiError::decoding(kUnreadable));
+  if (auto e = check_model_match(*this, answer->model)) return err(std::move(*e));
+  return std::move(answer->message.content);
+}
+
+}  // namespace kz::ai

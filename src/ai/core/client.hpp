@@ -1,0 +1,85 @@
+#pragma once
+// The chat client for one draft or summary: one non-streamed exchange per
+// call with LM Studio (OpenAI-compatible) or Ollama, the model check and the
+// mapping of failures to AiError. The AI servers live on this machine only:
+// no proxy, no redirects, no time-out (local generation may take minutes).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ai/error.hpp"
+#include "ai/types.hpp"
+#include "net/http.hpp"
+#include "util/result.hpp"
+
+namespace kz::ai {
+
+// The HTTP client settings of every request to a local AI server.
+net::ClientOptions local_client_options();
+
+// True for an http(s) address whose host is localhost, an IPv4 address in
+// 127.0.0.0/8 written as four decimal parts, or [::1]; no user part.
+bool is_local_address(std::string_view url);
+
+// The default base address of a provider: "http://localhost:1234/v1" and
+// "http://localhost:11434". Tests may point them elsewhere on this machine
+// with KZ_AI_LMSTUDIO_URL and KZ_AI_OLLAMA_URL.
+std::string default_base_url(AiProvider provider);
+
+struct ChatRequest {
+  std::string model;
+  std::vector<ChatMessage> messages;
+  bool stream = false;
+};
+constexpr auto describe(json::tag<ChatRequest>) {
+  using json::field;
+  return json::record<ChatRequest>("ChatRequest", field("model", &ChatRequest::model),
+                                   field("messages", &ChatRequest::messages), field("stream", &ChatRequest::stream));
+}
+
+struct OpenAiChoice {
+  ChatMessage message;
+};
+constexpr auto describe(json::tag<OpenAiChoice>) {
+  return json::record<OpenAiChoice>("OpenAiChoice", json::field("message", &OpenAiChoice::message));
+}
+struct OpenAiChatResponse {
+  std::string model;
+  std::vector<OpenAiChoice> choices;
+};
+constexpr auto describe(json::tag<OpenAiChatResponse>) {
+  using json::field;
+  return json::record<OpenAiChatResponse>("OpenAiChatResponse", field("model", &OpenAiChatResponse::model),
+                                          field("choices", &OpenAiChatResponse::choices));
+}
+struct OllamaChatResponse {
+  std::string model;
+  ChatMessage message;
+};
+constexpr auto describe(json::tag<OllamaChatResponse>) {
+  using json::field;
+  return json::record<OllamaChatResponse>("OllamaChatResponse", field("model", &OllamaChatResponse::model),
+                                          field("message", &OllamaChatResponse::message));
+}
+
+struct AiClient {
+  AiProvider provider = AiProvider::Ollama;
+  std::string base_url;
+  std::string model;
+  net::Client http_client{local_client_options()};
+
+  // One exchange; the reply text exactly as the model wrote it.
+  Result<std::string, AiError> chat(std::vector<ChatMessage> messages) const;
+};
+
+// A failure before any answer: unreachable or timed out means no provider.
+AiError map_transport_error(const std::string& message);
+// Turns a failure status into HttpError with the body as lossy UTF-8 text.
+std::optional<AiError> check_chat_status(const net::Response& response);
+std::optional<AiError> check_model_match(const AiClient& client, const std::string& answered);
+
+// Each invalid UTF-8 sequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view bytes);
+
+}  // namespace kz::ai

@@ -1,0 +1,351 @@
+// net::Client against a real HTTP server on loopback.
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <clocale>
+#include <thread>
+
+#include "fakes/fake_server.hpp"
+#include "net/http.hpp"
+
+using namespace std::chrono_literals;
+using kz::fakes::FakeServer;
+using kz::fakes::Reply;
+using kz::net::Client;
+using kz::net::Method;
+using kz::net::ReadBody;
+using kz::net::Request;
+
+namespace {
+
+Request get(std::string url) {
+  Request r;
+  r.url = std::move(url);
+  r.total_timeout = 5s;
+  return r;
+}
+
+// A port on which nothing listens.
+int closed_port() {
+  int s = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
+  int port = ntohs(a.sin_port);
+  ::close(s);
+  return port;
+}
+
+}  // namespace
+
+TEST(Http, GetReadsStatusHeadersAndBody) {
+  FakeServer srv;
+  Reply reply = Reply::json(R"({"a":1})", 201);
+  reply.headers.push_back({"X-Test", "yes"});
+  srv.on("GET", "/x", reply);
+  auto r = Client().send(get(srv.base_url() + "/x"));
+  ASSERT_TRUE(r.ok()) << r.error();
+  EXPECT_EQ(r->status, 201);
+  EXPECT_EQ(r->body, R"({"a":1})");
+  bool found = false;
+  for (auto& h : r->headers) found = found || (h.name == "X-Test" && h.value == "yes");
+  EXPECT_TRUE(found);
+}
+
+TEST(Http, HeadersGoOutInOrderAndExactly) {
+  FakeServer srv;
+  srv.on("GET", "/h", Reply::json("{}"));
+  Request req = get(srv.base_url() + "/h");
+  req.headers = {{"Authorization", "Bearer "}, {"Version", "v3"}, {"Accept", "application/json"},
+                 {"Accept", "text/plain"}, {"X-Empty", ""}};
+  ASSERT_TRUE(Client().send(req).ok());
+  auto got = srv.requests();
+  ASSERT_EQ(got.size(), 1u);
+  std::vector<std::string> names;
+  for (auto& h : got[0].headers)
+    if (h.name != "Host") names.push_back(h.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Authorization", "Version", "Accept", "Accept", "X-Empty"}));
+  EXPECT_EQ(*got[0].header("Authorization"), "Bearer ");
+  EXPECT_EQ(*got[0].header("X-Empty"), "");
+  EXPECT_FALSE(got[0].header("Content-Type"));
+}
+
+TEST(Http, MethodsAndBodiesAreSentUnchanged) {
+  FakeServer srv;
+  for (const char* m : {"POST", "PUT", "DELETE", "GET"}) srv.on(m, "/b", Reply::json("{}"));
+  std::string bytes("a\0b\xff\r\n", 6);
+  for (Method m : {Method::Post, Method::Put, Method::Delete}) {
+    Request req = get(srv.base_url() + "/b");
+    req.method = m;
+    req.body = bytes;
+    req.headers = {{"Content-Type", "application/octet-stream"}};
+    auto r = Client().send(req);
+    ASSERT_TRUE(r.ok()) << r.error();
+  }
+  Request post = get(srv.base_url() + "/b");
+  post.method = Method::Post;  // no body
+  ASSERT_TRUE(Client().send(post).ok());
+  auto got = srv.requests();
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(got[0].method, "POST");
+  EXPECT_EQ(got[1].method, "PUT");
+  EXPECT_EQ(got[2].method, "DELETE");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i].body, bytes);
+  EXPECT_EQ(got[3].body, "");
+  EXPECT_EQ(got[3].header("Content-Length").value_or("?"), "0");
+  EXPECT_FALSE(got[3].header("Content-Type"));  // curl's form type is not added
+}
+
+TEST(Http, PathIsNeverNormalised) {
+  FakeServer srv;
+  srv.on("GET", "*", Reply::json("{}"));
+  ASSERT_TRUE(Client().send(get(srv.base_url() + "/a/../b/./c/%2e%2E/d?x=1")).ok());
+  EXPECT_EQ(srv.requests()[0].target, "/a/../b/./c/%2e%2E/d?x=1");
+}
+
+TEST(Http, BadHeadersFailBeforeAnythingIsSent) {
+  FakeServer srv;
+  srv.on("GET", "/h", Reply::json("{}"));
+  struct Case {
+    std::string name, value;
+  } cases[] = {{"Authorization", "Bearer a\nb"}, {"Authorization", "Bearer a\rb"},  {"X", std::string("a\0b", 3)},
+               {"X", "a\x7f"},                  {"Bad Name", "v"},                  {"", "v"},
+               {"X:Y", "v"},                    {"X", "\x01"}};
+  for (auto& c : cases) {
+    Request req = get(srv.base_url() + "/h");
+    req.headers = {{c.name, c.value}};
+    auto r = Client().perform(req);
+    ASSERT_FALSE(r.ok()) << c.name;
+    EXPECT_FALSE(r.error().head_received);
+    EXPECT_EQ(r.error().message.find("Bearer"), std::string::npos);  // the value is not repeated
+  }
+  Request tab = get(srv.base_url() + "/h");
+  tab.headers = {{"X", "a\tb"}};
+  EXPECT_TRUE(Client().send(tab).ok());
+  EXPECT_EQ(srv.requests().size(), 1u);  // only the tab request arrived
+}
+
+TEST(Http, BadUrlsFail) {
+  for (const char* url : {"", "not a url", "ftp://127.0.0.1/", "http://", "/relative", "http://a b/"}) {
+    auto r = Client().send(get(url));
+    EXPECT_FALSE(r.ok()) << url;
+  }
+}
+
+TEST(Http, RefusedConnectionFails) {
+  auto r = Client().perform(get("http://127.0.0.1:" + std::to_string(closed_port()) + "/"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_FALSE(r.error().head_received);
+  EXPECT_NE(r.error().message.find("onnect"), std::string::npos) << r.error().message;
+}
+
+TEST(Http, TotalTimeoutWhenTheServerNeverAnswers) {
+  FakeServer srv;
+  Reply never;
+  never.never_answer = true;
+  srv.on("GET", "/never", never);
+  Request req = get(srv.base_url() + "/never");
+  req.total_timeout = 300ms;
+  auto start = std::chrono::steady_clock::now();
+  auto r = Client().perform(req);
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(r.ok());
+  EXPECT_FALSE(r.error().head_received);
+  EXPECT_LT(took, 3s);
+  EXPECT_NE(r.error().message.find("imeout"), std::string::npos) << r.error().message;
+}
+
+TEST(Http, StallTimeoutWhenTheBodyStops) {
+  FakeServer srv;
+  Reply stall = Reply::json(std::string(1000, 'x'));
+  stall.stall_after = 10;
+  srv.on("GET", "/stall", stall);
+  Request req = get(srv.base_url() + "/stall");
+  req.total_timeout = 0ms;
+  req.stall_timeout = 1s;
+  auto start = std::chrono::steady_clock::now();
+  auto r = Client().perform(req);
+  ASSERT_FALSE(r.ok());
+  EXPECT_TRUE(r.error().head_received);
+  EXPECT_EQ(r.error().status, 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST(Http, ConnectTimeout) {
+  // A listener that never accepts, with its queue filled: a further connect
+  // never completes (the kernel drops the handshake).
+  int l = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(l, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(l, 0), 0);
+  socklen_t len = sizeof a;
+  ::getsockname(l, reinterpret_cast<sockaddr*>(&a), &len);
+  std::vector<int> fillers;
+  for (int i = 0; i < 4; ++i) {
+    int f = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    ::connect(f, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    fillers.push_back(f);
+  }
+  std::this_thread::sleep_for(50ms);
+  Request req = get("http://127.0.0.1:" + std::to_string(ntohs(a.sin_port)) + "/");
+  req.total_timeout = 0ms;
+  req.connect_timeout = 300ms;
+  auto start = std::chrono::steady_clock::now();
+  auto r = Client().perform(req);
+  auto took = std::chrono::steady_clock::now() - start;
+  for (int f : fillers) ::close(f);
+  ::close(l);
+  ASSERT_FALSE(r.ok());
+  EXPECT_LT(took, 3s);
+}
+
+TEST(Http, StallTimeoutWhenNoHeadArrives) {
+  FakeServer srv;
+  Reply never;
+  never.never_answer = true;
+  srv.on("GET", "/never", never);
+  Request req = get(srv.base_url() + "/never");
+  req.total_timeout = 0ms;
+  req.stall_timeout = 1s;
+  auto start = std::chrono::steady_clock::now();
+  auto r = Client().perform(req);
+  ASSERT_FALSE(r.ok());
+  EXPECT_FALSE(r.error().head_received);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+TEST(Http, BodyIsSkippedWhenAsked) {
+  FakeServer srv;
+  Reply err = Reply::json(std::string(1000, 'x'), 500);
+  err.stall_after = 3;  // the body never completes: not reading it must not wait
+  srv.on("GET", "/e", err);
+  Request req = get(srv.base_url() + "/e");
+  req.read_body = ReadBody::OnSuccess;
+  auto r = Client().perform(req);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r->status, 500);
+  EXPECT_EQ(r->body, "");
+
+  Reply ok = Reply::json(std::string(1000, 'y'), 200);
+  ok.stall_after = 3;
+  srv.on("GET", "/ok", ok);
+  Request never = get(srv.base_url() + "/ok");
+  never.read_body = ReadBody::Never;
+  auto n = Client().perform(never);
+  ASSERT_TRUE(n.ok());
+  EXPECT_EQ(n->status, 200);
+}
+
+TEST(Http, RedirectsKeepAuthorizationOnTheSameOriginOnly) {
+  FakeServer a, b;
+  Reply to_same = Reply::status_only(302);
+  to_same.headers = {{"Location", "/final"}};
+  a.on("GET", "/same", to_same);
+  a.on("GET", "/final", Reply::json("{}"));
+  Reply to_other = Reply::status_only(302);
+  to_other.headers = {{"Location", b.base_url() + "/final"}};
+  a.on("GET", "/other", to_other);
+  b.on("GET", "/final", Reply::json(R"({"b":1})"));
+
+  Request req = get(a.base_url() + "/same");
+  req.headers = {{"Authorization", "Bearer t"}};
+  auto r = Client().send(req);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->status, 200);
+  EXPECT_EQ(a.requests("GET", "/final").at(0).header("Authorization").value_or(""), "Bearer t");
+
+  req.url = a.base_url() + "/other";
+  r = Client().send(req);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r->body, R"({"b":1})");
+  auto at_b = b.requests("GET", "/final");
+  ASSERT_EQ(at_b.size(), 1u);
+  EXPECT_FALSE(at_b[0].header("Authorization"));  // another port is another origin
+}
+
+TEST(Http, RedirectLimitIsTen) {
+  FakeServer srv;
+  srv.on("GET", "/r/{}", [&](const kz::fakes::RecordedRequest& rq) {
+    int n = std::stoi(rq.segment(1));
+    Reply r = Reply::status_only(302);
+    r.headers = {{"Location", "/r/" + std::to_string(n + 1)}};
+    if (n >= 10) return Reply::json("{}");
+    return r;
+  });
+  auto ok = Client().send(get(srv.base_url() + "/r/0"));  // 10 redirects
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(ok->status, 200);
+  auto too_many = Client().send(get(srv.base_url() + "/r/" + std::to_string(-1)));  // 11 redirects
+  EXPECT_FALSE(too_many.ok());
+  kz::net::ClientOptions no_follow;
+  no_follow.follow_redirects = false;
+  auto first = Client(no_follow).send(get(srv.base_url() + "/r/0"));
+  ASSERT_TRUE(first.ok());
+  EXPECT_EQ(first->status, 302);
+}
+
+TEST(Http, HttpsNeverRedirectsToHttp) {
+  // Without a TLS server at hand, check that an https URL to a plain server
+  // fails (TLS always on) rather than falling back.
+  FakeServer srv;
+  srv.on("GET", "/", Reply::json("{}"));
+  auto r = Client().send(get("https://127.0.0.1:" + std::to_string(srv.port()) + "/"));
+  EXPECT_FALSE(r.ok());
+}
+
+TEST(Http, ConnectionsAreReused) {
+  FakeServer srv;
+  srv.on("GET", "/c", Reply::json("{}"));
+  Client c;
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.send(get(srv.base_url() + "/c")).ok());
+  // Another client object on another thread reuses the same cached connection.
+  std::thread([&] { ASSERT_TRUE(Client().send(get(srv.base_url() + "/c")).ok()); }).join();
+  EXPECT_EQ(srv.requests().size(), 4u);
+  EXPECT_EQ(srv.connections(), 1u);
+}
+
+TEST(Http, ConcurrentCallsRunInParallel) {
+  FakeServer srv;
+  Reply slow = Reply::json("{}");
+  slow.delay = 200ms;
+  srv.on("GET", "/slow", slow);
+  auto start = std::chrono::steady_clock::now();
+  std::vector<std::thread> ts;
+  for (int i = 0; i < 20; ++i)
+    ts.emplace_back([&] { EXPECT_TRUE(Client().send(get(srv.base_url() + "/slow")).ok()); });
+  for (auto& t : ts) t.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
+}
+
+TEST(Http, NoProxyWhenSwitchedOff) {
+  FakeServer srv;
+  srv.on("GET", "/p", Reply::json("{}"));
+  ::setenv("http_proxy", "http://127.0.0.1:1", 1);
+  kz::net::ClientOptions o;
+  o.use_proxy = false;
+  auto r = Client(o).send(get(srv.base_url() + "/p"));
+  ::unsetenv("http_proxy");
+  EXPECT_TRUE(r.ok()) << r.error();
+}
+
+TEST(Http, LocaleDoesNotMatter) {
+  std::setlocale(LC_ALL, "de_DE.UTF-8");  // may not exist; harmless then
+  FakeServer srv;
+  srv.on("POST", "/l", Reply::json("{}"));
+  Request req = get(srv.base_url() + "/l");
+  req.method = Method::Post;
+  req.body = std::string(12345, 'z');
+  ASSERT_TRUE(Client().send(req).ok());
+  EXPECT_EQ(srv.requests()[0].header("Content-Length").value_or(""), "12345");
+  std::setlocale(LC_ALL, "C");
+}
