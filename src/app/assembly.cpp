@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "ai/memory/store.hpp"
+#include "ai/service.hpp"
 #include "app/deep_link.hpp"
 #include "auth/state.hpp"
 #include "ghl/client_factory.hpp"
@@ -42,11 +44,12 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
 
 Result<Unit, std::string> open_local_services(shell::App& app, StateRegistry& state,
                                               const std::filesystem::path& data_dir) {
-  // MemoryStore opens data_dir / "ai-memory.sqlite3" here; then MemoryStore
-  // and AiService (a second handle to the same store) are registered.
   (void)app;
-  (void)state;
-  (void)data_dir;
+  auto store = ai::open_memory_store(data_dir);
+  if (!store) return err(ai::ai_error_text(store.error()));
+  // One connection: AiService holds a second handle to the same store.
+  state.manage(store.value());
+  state.manage(std::make_shared<ai::AiService>(store.value()));
   return Unit{};
 }
 

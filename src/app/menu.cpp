@@ -3,7 +3,10 @@
 namespace kz::app {
 
 Result<shell::Menu, std::string> build_app_menu(shell::App& app) {
-  shell::Menu menu = shell::default_menu(app.context().package.name);
+  return add_update_item(shell::default_menu(app.context().package.name));
+}
+
+shell::Menu add_update_item(shell::Menu menu) {
   shell::MenuItem* help = menu.find(shell::kHelpSubmenuId);
   if (!help || help->kind != shell::MenuItem::Kind::Submenu) return menu;
   help->items.push_back(shell::MenuItem::separator());

@@ -304,7 +304,7 @@ Result<Response, Failure> Client::perform(const Request& request) const {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 64L);
+  curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 512L);
   curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
 
   // TLS: peer and host always verified.

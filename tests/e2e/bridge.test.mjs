@@ -24,6 +24,13 @@ test("invoke resolves with results and rejects with error texts", async () => {
   const cases = [
     [["plugin:app|version"], { ok: "1.1.0" }],
     [["load_session_token", {}], { ok: null }],
+    [["get_auth_state"], { ok: { signedIn: false } }],
+    [["ai_set_settings", { provider: "ollama", model: "m1", memoryEnabled: true }], { ok: null }],
+    [["ai_get_settings"], { ok: { provider: "ollama", model: "m1", memoryEnabled: true } }],
+    [
+      ["ai_set_settings", { provider: "gpt" }],
+      { err: "invalid args `provider` for command `ai_set_settings`: unknown variant `gpt`, expected `lm-studio` or `ollama`" },
+    ],
     [
       ["save_session_token", {}],
       { err: "invalid args `token` for command `save_session_token`: command save_session_token missing required key token" },
@@ -56,6 +63,17 @@ test("invoke resolves with results and rejects with error texts", async () => {
   ];
   for (const [call, expected] of cases) assert.deepEqual(await app.invoke(...call), expected, call[0]);
   assert.equal(await app.title(), "Kestrovane Zidad", "set_title changed nothing");
+});
+
+test("messages that are not the bridge's format get an error envelope", async () => {
+  const replies = await app.execAsync(`
+    const done = arguments[0];
+    const ch = window.webkit.messageHandlers.kestrovane;
+    Promise.all([ch.postMessage(42), ch.postMessage("not json"), ch.postMessage('{"args":{}}')]).then(done);
+  `);
+  assert.deepEqual(replies.map((r) => JSON.parse(r).err.split(":")[0]), Array(3).fill("invalid IPC message"));
+  // the page cannot replace the bridge
+  assert.equal(await app.exec("window.__kestrovane = null; return typeof window.__kestrovane.invoke;"), "function");
 });
 
 test("the menu item's event reaches a listener until it stops listening", async () => {
@@ -93,6 +111,12 @@ test("a link given to a second process reaches the running instance", async () =
   assert.equal(runSecond(app, ["/tmp/not-a-link"]).status, 0);
   await sleep(300);
   assert.equal(await app.exec("return window.__links.length;"), 1);
+});
+
+test("keyboard shortcuts do not zoom the page", async () => {
+  for (const key of ["+", "=", "-"]) await app.keys("\uE009", key);
+  await sleep(200);
+  assert.deepEqual(await app.exec("return [window.innerWidth, window.innerHeight, window.devicePixelRatio];"), [1180, 760, 1]);
 });
 
 test("navigation away from the app's origin is cancelled and no second view opens", async () => {

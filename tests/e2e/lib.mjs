@@ -50,10 +50,10 @@ export function makeHome() {
   return { home, dirs, opened: join(home, "opened.txt") };
 }
 
-function appEnv(profile) {
+function appEnv(profile, extra) {
   const runtime = mkdtempSync(join(ROOT, "run-"));
   chmodSync(runtime, 0o700);
-  return { ...process.env, ...profile.dirs, XDG_RUNTIME_DIR: runtime };
+  return { ...process.env, ...profile.dirs, XDG_RUNTIME_DIR: runtime, ...extra };
 }
 
 async function http(method, url, body, timeoutMs = 30000) {
@@ -68,8 +68,8 @@ async function http(method, url, body, timeoutMs = 30000) {
   return json.value;
 }
 
-export async function startApp(profile = makeHome()) {
-  const env = appEnv(profile);
+export async function startApp(profile = makeHome(), extraEnv = {}) {
+  const env = appEnv(profile, extraEnv);
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
   const base = `http://127.0.0.1:${port}`;
@@ -108,6 +108,20 @@ export async function startApp(profile = makeHome()) {
     title: () => http("GET", `${s}/title`),
     url: () => http("GET", `${s}/url`),
     find: (css) => http("POST", `${s}/element`, { using: "css selector", value: css }),
+    // Presses the keys together (WebDriver key values, "\uE009" is Control), then lets go.
+    keys: (...values) =>
+      http("POST", `${s}/actions`, {
+        actions: [
+          {
+            type: "key",
+            id: "keyboard",
+            actions: [
+              ...values.map((value) => ({ type: "keyDown", value })),
+              ...values.reverse().map((value) => ({ type: "keyUp", value })),
+            ],
+          },
+        ],
+      }),
     click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
     async close() {
       try {

@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { readdirSync } from "node:fs";
+import { readdirSync, statSync } from "node:fs";
 import { makeHome, startApp } from "./lib.mjs";
 
 test("the session token and local storage survive a restart; clear removes the token", async () => {
@@ -19,6 +19,12 @@ test("the session token and local storage survive a restart; clear removes the t
   } finally {
     await app.close();
   }
+
+  // A fresh profile got its private data folder, with the web view's data in it.
+  const dataDir = `${profile.dirs.XDG_DATA_HOME}/cc.quarnfeld.KestrovaneDezar`;
+  assert.equal(statSync(dataDir).mode & 0o777, 0o700);
+  assert.ok(statSync(`${dataDir}/webview`).isDirectory());
+  assert.ok(statSync(`${dataDir}/ai-memory.sqlite3`).isFile());
 
   app = await startApp(profile);
   try {

@@ -8,7 +8,9 @@ test_file=$2
 
 if [[ -z ${KZ_E2E_INNER:-} ]]; then
   root=$(mktemp -d "${TMPDIR:-/tmp}/kz-e2e.XXXXXX")
-  trap 'rm -rf "$root"' EXIT
+  # The session's portal may still be unmounting its folder under the runtime dir.
+  cleanup() { for _ in 1 2 3 4 5 6 7 8 9 10; do rm -rf "$root" 2>/dev/null && return; sleep 0.3; done; }
+  trap cleanup EXIT
   mkdir -p "$root/session/home" "$root/session/run"
   chmod 700 "$root/session/run"
   export KZ_E2E_ROOT=$root KZ_APP=$app
@@ -22,6 +24,9 @@ if [[ -z ${KZ_E2E_INNER:-} ]]; then
   exit $?
 fi
 
-# Inside the private session: a keyring with a login collection, unlocked.
-printf 'pw\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+# Inside the private session: a keyring with a login collection, unlocked;
+# files named *nokeyring* get none, as on a machine without a usable one.
+if [[ $(basename "$test_file") != *nokeyring* ]]; then
+  printf 'pw\n' | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+fi
 exec node --test --test-concurrency=1 "$test_file"
