@@ -176,28 +176,6 @@ struct ReadThrough {
   static void write(json::Writer& w, const T& v) { json::write_record(w, v); }
 };
 
-// A long list of large records (a search answer's conversations, a thread
-// page's messages). A deque grows without moving what it holds and without
-// the spare capacity of a vector, which for such lists is the larger part of
-// the memory an answer takes.
-template <class X>
-struct DequeOf {
-  template <class Src>
-  static void read(Src& src, std::deque<X>& out) {
-    if (src.peek() != json::Kind::Array) src.invalid_type("a sequence");
-    src.enter_array();
-    while (src.next_element()) json::Codec<X>::read(src, out.emplace_back());
-  }
-  static void write(json::Writer& w, const std::deque<X>& v) {
-    w.out += '[';
-    bool first = true;
-    for (const auto& e : v) {
-      if (!first) w.out += ',';
-      first = false;
-      json::Codec<X>::write(w, e);
-    }
-    w.out += ']';
-  }
-};
+using json::DequeOf;
 
 }  // namespace kz::ghl
