@@ -19,6 +19,8 @@ import {
   savePanelLayout,
   type PanelLayout,
 } from "./panelLayout";
+import { Composer } from "@/features/composer/Composer";
+import { composerPropsFor } from "@/features/composer/threadComposer";
 import { NewMessageDialog } from "@/features/newMessage/NewMessageDialog";
 import { SettingsDialog } from "@/features/settings/SettingsDialog";
 import { signOutAndReload } from "@/features/settings/signOut";
@@ -104,6 +106,7 @@ export function DezarWindow({ locations }: DezarWindowProps) {
                 locationId={inbox.currentLocationId}
                 conversation={inbox.selected}
                 onDeleted={inbox.onDeleted}
+                renderComposer={(context) => <Composer {...composerPropsFor(context)} />}
               />
             )}
             {inbox.selected === null && (

@@ -274,3 +274,55 @@ describe("sending", () => {
     expect(p.onClose).toHaveBeenCalledTimes(1);
   });
 });
+
+const TWO_LOCATIONS = [
+  { locationId: "L1", locationName: "Downtown" },
+  { locationId: "L2", locationName: "Uptown" },
+];
+
+describe("location", () => {
+  it("has no location menu with one location", async () => {
+    bridgeWith();
+    await shown();
+    expect(screen.queryByRole("button", { name: /^Location:/ })).toBeNull();
+  });
+
+  it.each([
+    ["the given location", "L2", "Uptown"],
+    ["the first location without one", "", "Downtown"],
+  ])("starts on %s", async (_, initial, name) => {
+    const bridge = bridgeWith();
+    await shown(props({ locations: TWO_LOCATIONS, initialLocationId: initial }));
+    expect(screen.getByRole("button", { name: `Location: ${name}` })).toBeInTheDocument();
+    expect(bridge.callsOf("get_phone_numbers")[0].args).toEqual({ locationId: initial || "L1" });
+  });
+
+  it("runs the current search again in the chosen location and sends from its first number", async () => {
+    const user = userEvent.setup();
+    const bridge = bridgeWith({
+      get_phone_numbers: (args) => ({
+        phoneNumbers: args!.locationId === "L2" ? [number("+15552220000")] : [number("+15550001"), number("+15550002")],
+      }),
+    });
+    await shown(props({ locations: TWO_LOCATIONS }));
+    await user.type(searchBox(), "ann");
+    await user.click(screen.getByRole("button", { name: "Location: Downtown" }));
+    const items = screen.getAllByRole("menuitem");
+    expect(items.map((i) => i.textContent)).toEqual(["Downtown", "Uptown"]);
+    expect(screen.queryByRole("menuitemradio")).toBeNull();
+    await user.click(screen.getByRole("menuitem", { name: "Uptown" }));
+    expect(screen.getByRole("button", { name: "Location: Uptown" })).toBeInTheDocument();
+    expect(bridge.callsOf("search_contacts").at(-1)!.args).toEqual({
+      locationId: "L2",
+      request: { locationId: "L2", query: "ann", pageLimit: 20 },
+    });
+    await user.click(await screen.findByRole("button", { name: /Ann Lee/ }));
+    await user.type(screen.getByRole("textbox", { name: "Message" }), "Hi");
+    await user.click(screen.getByRole("button", { name: "Send" }));
+    await waitFor(() => expect(bridge.callsOf("send_message")).toHaveLength(1));
+    expect(bridge.callsOf("send_message")[0].args).toMatchObject({
+      locationId: "L2",
+      request: { fromNumber: "+15552220000", toNumber: "+15551234" },
+    });
+  });
+});
