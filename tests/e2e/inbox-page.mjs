@@ -12,7 +12,10 @@ export async function waitUntil(app, script, args = [], what = script, timeoutMs
   for (;;) {
     const value = await app.exec(script, args);
     if (value) return value;
-    if (Date.now() > until) throw new Error(`timed out waiting for: ${what}`);
+    if (Date.now() > until) {
+      const page = await app.exec("return document.body.innerText;").catch(() => "?");
+      throw new Error(`timed out waiting for: ${what}\n--- page ---\n${page}`);
+    }
     await sleep(50);
   }
 }
@@ -45,25 +48,41 @@ export async function clickButton(app, name, { prefix = false } = {}) {
   await app.click(await app.find(`[data-e2e="${mark}"]`));
 }
 
-/** Types into a text field or area found by its aria-label, as the user's input would. */
+// Runs in the page: the field labelled `label` (aria-label, or a <label> for it).
+const FIELD = `
+  const fieldOf = (label) =>
+    document.querySelector('[aria-label="' + label + '"]') ||
+    document.getElementById([...document.querySelectorAll("label")].find((l) => l.textContent.trim() === label)?.htmlFor || "");
+`;
+
+/**
+ * Appends text to a field found by its label, as the user's input would, and
+ * waits until the page has taken it (a field typed into the moment it appears
+ * can be redrawn with its old value).
+ */
 export async function typeInto(app, label, text) {
-  await waitUntil(
+  const before = await waitUntil(
     app,
-    `const [label, text] = arguments;
-     const el = document.querySelector('[aria-label="' + label + '"], #' + CSS.escape(
-       [...document.querySelectorAll("label")].find((l) => l.textContent.trim() === label)?.htmlFor || "none"));
-     if (!el) return false;
-     const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, el.value + text);
-     el.dispatchEvent(new Event("input", { bubbles: true }));
-     return true;`,
-    [label, text],
+    `${FIELD} const el = fieldOf(arguments[0]); return el ? [el.value] : false;`,
+    [label],
     `field "${label}"`,
   );
+  const expected = before[0] + text;
+  await waitUntil(
+    app,
+    `${FIELD}
+     const [label, expected] = arguments;
+     const el = fieldOf(label);
+     if (!el) return false;
+     if (el.value === expected) return true;
+     const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+     Object.getOwnPropertyDescriptor(proto, "value").set.call(el, expected);
+     el.dispatchEvent(new Event("input", { bubbles: true }));
+     return false;`,
+    [label, expected],
+    `field "${label}" to hold the typed text`,
+  );
 }
-
-export const valueOf = (app, label) =>
-  app.exec(`return document.querySelector('[aria-label="' + arguments[0] + '"]')?.value ?? null;`, [label]);
 
 /** Hands files to the composer's file picker: [{name, type, base64}]. */
 export async function pickFiles(app, files) {
@@ -94,15 +113,17 @@ export async function pressCtrlEnter(app, label) {
 
 /** Opens a conversation of the list by the name on its row. */
 export async function openConversation(app, name) {
+  const mark = `m${++marks}`;
   await waitUntil(
     app,
     `const row = [...document.querySelectorAll("button")].find((b) => b.querySelector(".font-semibold")?.textContent.trim() === arguments[0]);
      if (!row) return false;
-     row.click();
+     row.setAttribute("data-e2e", arguments[1]);
      return true;`,
-    [name],
+    [name, mark],
     `conversation "${name}"`,
   );
+  await app.click(await app.find(`[data-e2e="${mark}"]`));
 }
 
 export async function waitForRequests(peer, method, path, count = 1) {

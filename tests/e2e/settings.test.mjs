@@ -1,11 +1,12 @@
-// Settings: the AI provider and model; signing out.
+// Settings: the AI provider and model, then an AI draft in the composer;
+// signing out.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { makeHome, startApp } from "./lib.mjs";
-import { peers, signedIn } from "./inbox-fixture.mjs";
-import { clickButton, waitForText, waitUntil } from "./inbox-page.mjs";
+import { AI_REPLY, peers, signedIn } from "./inbox-fixture.mjs";
+import { clickButton, openConversation, waitForText, waitUntil } from "./inbox-page.mjs";
 
-test("Settings save the detected provider and its model", async () => {
+test("saving the AI provider and model makes the composer offer Generate draft", async () => {
   const app = await signedIn();
   try {
     await clickButton(app, "Settings");
@@ -20,6 +21,15 @@ test("Settings save the detected provider and its model", async () => {
     await clickButton(app, "Close");
     await waitUntil(app, "return !document.querySelector('[role=dialog]');", [], "Settings to close");
     assert.deepEqual(await app.invoke("ai_get_settings"), { ok: { provider: "ollama", model: "llama3.2", memoryEnabled: true } });
+
+    await openConversation(app, "Ana Moreno");
+    await waitForText(app, "Can you send the invoice?");
+    await clickButton(app, "Generate draft");
+    await waitUntil(app, "return document.querySelector('[aria-label=\"Message\"]').value === arguments[0];", [AI_REPLY]);
+    const [chat] = peers.ollama.of("POST", "/api/chat");
+    const body = chat.json();
+    assert.equal(body.model, "llama3.2");
+    assert.ok(body.messages.some((m) => m.role === "user" && m.content.includes("Can you send the invoice?")));
   } finally {
     await app.close();
   }
