@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "config/semver.hpp"
+
 namespace kz::config {
 
 struct WindowSettings {
@@ -21,11 +23,27 @@ struct WindowSettings {
 
 struct PackageDetails {
   std::string name = "Kestrovane Zidad";
-  std::string version = "1.1.0";
+  SemVer version;  // parsed from AppConfig::version when the context is built
   std::string authors = "quarnfeld";
   std::string description = "Kestrovane Zidad";
   std::string package_name = "kestrovane-inbox";
 };
+
+// Where updates come from and the key their packages must be signed with.
+struct UpdaterSettings {
+  // One static release manifest, https only.
+  std::string endpoint = "https://downloads.quarnfeld.cc/downloads/kestrovane-dezar/latest.json";
+  // The base64 text of a minisign public-key file.
+  std::string pubkey =
+      "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgOTA3MUE2NkNBRUI5NTM4RApSV1NOVTdtdWJLWnhrTm82ekR6cDFCcGJNc0FJ"
+      "ZnAwSUhrTENuZjcyS2w0RjhLVmZ6UDFKQ3EzOQo=";
+  // An extra CA to trust for the endpoint and the packages (loopback tests); empty: the system's roots.
+  std::string ca_file;
+};
+
+// The package kind this executable was built as; it picks the manifest's
+// platform entry ("linux-x86_64-<kind>" before "linux-x86_64").
+inline constexpr const char* kInstallerKind = "bin";
 
 struct AppConfig {
   std::string product_name = "Kestrovane Zidad";
@@ -34,6 +52,10 @@ struct AppConfig {
   std::vector<WindowSettings> windows{WindowSettings{}};
   // URL schemes whose links the running instance receives.
   std::vector<std::string> deep_link_schemes{"kestrovaneinbox"};
+  UpdaterSettings updater;
+  // The icon files of the package, relative to the packaging folder.
+  std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
+                                 "icons/icon.ico"};
 
   const WindowSettings* window(const std::string& label) const {
     for (const auto& w : windows)

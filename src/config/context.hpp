@@ -15,6 +15,10 @@ struct AppContext {
   WindowPermissions permissions;
 };
 
+// The release values, or the test overrides KESTROVANE_UPDATE_URL,
+// KESTROVANE_UPDATE_CA and KESTROVANE_UPDATE_PUBKEY where they are set.
+UpdaterSettings updater_settings_from_environment(UpdaterSettings settings);
+
 // Built once at start-up, on the context thread.
 AppContext build_app_context(AssetTable assets);
 
