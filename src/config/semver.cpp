@@ -82,7 +82,7 @@ std::strong_ordering SemVer::operator<=>(const SemVer& o) const {
   if (auto c = minor <=> o.minor; c != 0) return c;
   if (auto c = patch <=> o.patch; c != 0) return c;
   // A release orders after its pre-releases.
-  if (pre.empty() || o.pre.empty()) return o.pre.empty() <=> pre.empty();
+  if (pre.empty() || o.pre.empty()) return pre.empty() <=> o.pre.empty();
   for (std::size_t i = 0; i < pre.size() && i < o.pre.size(); ++i) {
     const std::string &a = pre[i], &b = o.pre[i];
     const bool an = all_digits(a), bn = all_digits(b);
