@@ -1,12 +1,11 @@
 // The loopback HTTPS release host as a process, for end-to-end runs: serves
-// the files of a folder (read at start) under their relative paths, prints
-// "URL=https://127.0.0.1:PORT" and "CA=PATH" and runs until its input closes.
+// the files of a folder (read when asked for) under their relative paths,
+// prints "URL=https://127.0.0.1:PORT" and "CA=PATH" and runs until its input
+// closes.
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
+#include <string>
 
 #include "fakes/release_server.hpp"
 
@@ -16,14 +15,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   kz::fakes::ReleaseServer server;
-  const std::filesystem::path root = argv[1];
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {
-    if (!e.is_regular_file()) continue;
-    std::ifstream in(e.path(), std::ios::binary);
-    std::ostringstream body;
-    body << in.rdbuf();
-    server.put("/" + std::filesystem::relative(e.path(), root).generic_string(), body.str());
-  }
+  server.serve_folder(argv[1]);
   std::cout << "URL=" << server.base_url() << "\nCA=" << server.ca_file().string() << std::endl;
   std::string line;
   while (std::getline(std::cin, line)) {

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <mutex>
 #include <stdexcept>
@@ -90,6 +92,7 @@ struct ReleaseServer::Impl {
   mutable std::mutex mu;
   std::map<std::string, std::pair<int, std::string>> files;
   std::vector<std::string> requested;
+  std::filesystem::path folder;
 };
 
 ReleaseServer::ReleaseServer() : impl_(std::make_unique<Impl>()) {
@@ -115,6 +118,15 @@ ReleaseServer::ReleaseServer() : impl_(std::make_unique<Impl>()) {
     std::lock_guard lock(im->mu);
     im->requested.push_back(req.path);
     auto it = im->files.find(req.path);
+    if (it == im->files.end() && !im->folder.empty() && req.path.find("..") == std::string::npos) {
+      std::ifstream in(im->folder / req.path.substr(1), std::ios::binary);
+      if (in) {
+        std::ostringstream body;
+        body << in.rdbuf();
+        res.set_content(body.str(), "application/octet-stream");
+        return;
+      }
+    }
     if (it == im->files.end()) {
       res.status = 404;
       res.set_content("not found", "text/plain");
@@ -141,6 +153,11 @@ const std::filesystem::path& ReleaseServer::ca_file() const { return impl_->ca; 
 void ReleaseServer::put(const std::string& path, std::string body, int status) {
   std::lock_guard lock(impl_->mu);
   impl_->files[path] = {status, std::move(body)};
+}
+
+void ReleaseServer::serve_folder(std::filesystem::path root) {
+  std::lock_guard lock(impl_->mu);
+  impl_->folder = std::move(root);
 }
 
 std::vector<std::string> ReleaseServer::requested() const {

@@ -24,6 +24,9 @@ class ReleaseServer {
 
   // Serves body at path (GET) with the status; replaces an earlier file.
   void put(const std::string& path, std::string body, int status = 200);
+  // Paths without a file of their own are looked up under this folder, read
+  // when asked for.
+  void serve_folder(std::filesystem::path root);
   // Paths of the GET requests in the order they arrived.
   std::vector<std::string> requested() const;
 
