@@ -428,6 +428,8 @@ void GtkShellApp::create_window(const config::WindowSettings& ws) {
   window_ = gtk_application_window_new(gapp_);
   GtkWindow* win = GTK_WINDOW(window_);
   gtk_window_set_title(win, ws.title.c_str());
+  // The installed icon of the package (named after the application id).
+  gtk_window_set_icon_name(win, context_.config.identifier.c_str());
   gtk_window_set_resizable(win, ws.resizable);
   gtk_window_set_decorated(win, ws.decorations);
   gtk_window_set_deletable(win, ws.closable);
