@@ -178,16 +178,18 @@ Plugin updater_plugin() {
     });
   });
   p.commands["download_and_install"] = command([](App& app, commands::Args& args, commands::Reply reply) {
-    auto rid = rid_of(args);
+    const auto rid = rid_of(args);
     auto sink = progress_to(app, args.opt_i64("onEvent"));
     auto pending = resources().get(rid);
     if (!pending) return reply.send(failure(kNoUpdate));
     auto u = make_updater(app);
     runtime::shared_pool().spawn(
-        [u, rid, sink, p = std::move(*pending), reply = std::make_shared<commands::Reply>(std::move(reply))] {
-          auto r = download_verified(*u, rid, p, sink);
-          if (r) r = install_verified(*u, rid);
-          reply->send(outcome(r));
+        [u, sink, p = std::move(*pending), reply = std::make_shared<commands::Reply>(std::move(reply))] {
+          // The verified bytes go straight to the install; nothing is kept.
+          auto bytes = u->download(p.offer, sink);
+          if (!bytes) return reply->send(failure(std::move(bytes).error()));
+          std::lock_guard lock(install_lock());
+          reply->send(outcome(u->install(bytes.value())));
         });
   });
   p.commands["download"] = command([](App& app, commands::Args& args, commands::Reply reply) {
