@@ -99,6 +99,7 @@ void measure(const char* what, std::string body) {
 }  // namespace
 
 int main() {
+  bench::t_counted = true;
   measure<ghl::GhlConversationsResponse>("search_conversations answer", search_answer(5'000'000));
   measure<ghl::GhlMessagesResponse>("get_messages answer", messages_answer(2'000'000));
   return 0;

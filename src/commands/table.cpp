@@ -8,6 +8,9 @@
 #include "auth/session.hpp"
 #include "auth/state.hpp"
 #include "ghl/client_factory.hpp"
+#include "ghl/services/contacts/commands.hpp"
+#include "ghl/services/conversations/commands.hpp"
+#include "ghl/services/phone_system/commands.hpp"
 #include "shell/token_commands.hpp"
 
 namespace kz::commands {
@@ -83,6 +86,12 @@ using ghl::GhlClientFactory;
 
 Outcome null_result() { return Outcome::success("null"); }
 
+// The CRM commands give their result already written as JSON.
+Outcome crm_outcome(Result<std::string, ghl::GhlError>&& r) {
+  if (!r) return Outcome::failure(ghl::ghl_error_text(r.error()));
+  return Outcome::success(std::move(r).value());
+}
+
 constexpr Entry kTable[] = {
     {"", nullptr},  // placeholder: rows start after it
 
@@ -133,6 +142,136 @@ constexpr Entry kTable[] = {
        std::string location = a.text("locationId");
        f.invalidate_token(location);
        return null_result();
+     }},
+
+    // ---- conversations, messages and phone numbers (src/ghl/services) ----
+    {"search_conversations",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       auto query = a.opt_text("query");
+       auto status = a.opt_text("status");
+       auto limit = a.opt_i64("limit");
+       return crm_outcome(ghl::search_conversations(f, location, query, status, limit));
+     }},
+    {"get_messages",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string conversation = a.text("conversationId");
+       auto last_message = a.opt_text("lastMessageId");
+       auto limit = a.opt_i64("limit");
+       return crm_outcome(ghl::get_messages(f, location, conversation, last_message, limit));
+     }},
+    {"send_message",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       auto request = a.value<ghl::GhlSendMessageRequest>("request");
+       return crm_outcome(ghl::send_message(f, location, request));
+     }},
+    {"update_conversation",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string conversation = a.text("conversationId");
+       auto request = a.value<ghl::GhlUpdateConversationRequest>("request");
+       return crm_outcome(ghl::update_conversation(f, location, conversation, request));
+     }},
+    {"delete_conversation",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string conversation = a.text("conversationId");
+       return crm_outcome(ghl::delete_conversation(f, location, conversation));
+     }},
+    {"upload_file_attachments",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string conversation = a.text("conversationId");
+       std::string contact = a.text("contactId");
+       auto files = a.value<std::vector<ghl::GhlFileAttachmentInput>>("files");
+       return crm_outcome(ghl::upload_file_attachments(f, location, conversation, contact, std::move(files)));
+     }},
+    {"get_email_message",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string email_message = a.text("emailMessageId");
+       return crm_outcome(ghl::get_email_message(f, location, email_message));
+     }},
+    {"get_participants",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string conversation = a.text("conversationId");
+       return crm_outcome(ghl::get_participants(f, location, conversation));
+     }},
+    {"download_recording",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string message = a.text("messageId");
+       return crm_outcome(ghl::download_recording(f, location, message));
+     }},
+    {"get_transcription",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string message = a.text("messageId");
+       return crm_outcome(ghl::get_transcription(f, location, message));
+     }},
+    {"get_phone_numbers",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       return crm_outcome(ghl::get_phone_numbers(f, location));
+     }},
+
+    // ---- contacts, notes, tasks and appointments (src/ghl/services/contacts) ----
+    {"get_contact",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_contact(f, location, contact));
+     }},
+    {"get_notes",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_notes(f, location, contact));
+     }},
+    {"get_tasks",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_tasks(f, location, contact));
+     }},
+    {"get_appointments",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       return crm_outcome(ghl::get_appointments(f, location, contact));
+     }},
+    {"search_contacts",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       auto request = a.value<ghl::GhlContactSearchRequest>("request");
+       return crm_outcome(ghl::search_contacts(f, location, request));
+     }},
+    {"create_note",
+     [](Args& a) {
+       GhlClientFactory& f = a.state<GhlClientFactory>("factory");
+       std::string location = a.text("locationId");
+       std::string contact = a.text("contactId");
+       auto request = a.value<ghl::GhlCreateNoteRequest>("request");
+       return crm_outcome(ghl::create_note(f, location, contact, request));
      }},
 
     // ---- local AI assistant (src/ai) ----

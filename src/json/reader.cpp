@@ -123,9 +123,7 @@ Number StreamSource::take_number() {
   }
   if (!is_float) {
     if (!negative) return Number::from_u64(mag);
-    // "-0" is read as the float -0.0, as a negative literal that is not a
-    // negative integer cannot be held in integer form.
-    if (mag == 0) return Number::from_f64(-0.0);
+    // "-0" is the integer 0.
     if (mag <= static_cast<std::uint64_t>(INT64_MAX) + 1) {
       return Number::from_i64(static_cast<std::int64_t>(0 - mag));
     }

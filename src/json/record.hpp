@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -223,25 +224,6 @@ struct Codec<StringMap> {
   }
 };
 
-template <class X>
-struct Codec<std::optional<X>> {
-  using Inner = Codec<X>;
-  template <class Src>
-  static void read(Src& src, std::optional<X>& out) {
-    if (src.peek() == Kind::Null) {
-      src.take_null();
-      out.reset();
-      return;
-    }
-    Inner::read(src, out.emplace());
-  }
-  static void write(Writer& w, const std::optional<X>& v) {
-    if (v) Inner::write(w, *v);
-    else w.out += "null";
-  }
-  static bool present(const std::optional<X>& v) { return v.has_value(); }
-};
-
 // Wraps a custom codec for an optional member: null or a missing key give absent.
 template <class X, class C>
 struct OptionalOf {
@@ -261,16 +243,20 @@ struct OptionalOf {
   static bool present(const std::optional<X>& v) { return v.has_value(); }
 };
 
-template <class X, class C = Codec<X>>
+template <class X>
+struct Codec<std::optional<X>> : OptionalOf<X, Codec<X>> {};
+
+// A JSON array held in a sequence container (vector by default).
+template <class X, class C = Codec<X>, template <class...> class Container = std::vector>
 struct ListOf {
   static constexpr std::string_view expecting = "a sequence";
   template <class Src>
-  static void read(Src& src, std::vector<X>& out) {
+  static void read(Src& src, Container<X>& out) {
     if (src.peek() != Kind::Array) src.invalid_type(expecting);
     src.enter_array();
     while (src.next_element()) C::read(src, out.emplace_back());
   }
-  static void write(Writer& w, const std::vector<X>& v) {
+  static void write(Writer& w, const Container<X>& v) {
     w.out += '[';
     bool first = true;
     for (const auto& e : v) {
@@ -284,6 +270,12 @@ struct ListOf {
 
 template <class X>
 struct Codec<std::vector<X>> : ListOf<X> {};
+
+// A long list of large records: a deque grows without moving what it holds
+// and without a vector's spare capacity, which for such lists is the larger
+// part of the memory an answer takes.
+template <class X>
+using DequeOf = ListOf<X, Codec<X>, std::deque>;
 
 // ---- enums described as texts ----------------------------------------------
 //

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "util/text.hpp"
+
 namespace kz::net {
 
 namespace {
@@ -103,17 +105,6 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* ex = static_cast<Exchange*>(user);
   std::size_t len = size * n;
@@ -145,7 +136,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   if (colon == std::string_view::npos) return len;
   std::string_view name = trim(t.substr(0, colon));
   std::string_view value = trim(t.substr(colon + 1));
-  if (iequals(name, "location")) ex->saw_location = true;
+  if (ascii_iequals(name, "location")) ex->saw_location = true;
   ex->response.headers.push_back({std::string(name), std::string(value)});
   return len;
 }
@@ -289,8 +280,8 @@ Result<Response, Failure> Client::perform(const Request& request) const {
   bool has_content_type = false;
   bool has_accept = false;
   for (const Header& h : request.headers) {
-    if (iequals(h.name, "content-type")) has_content_type = true;
-    if (iequals(h.name, "accept")) has_accept = true;
+    if (ascii_iequals(h.name, "content-type")) has_content_type = true;
+    if (ascii_iequals(h.name, "accept")) has_accept = true;
     if (!add(h.value.empty() ? h.name + ";" : h.name + ": " + h.value))
       return err(Failure{"out of memory"});
   }
@@ -305,7 +296,7 @@ Result<Response, Failure> Client::perform(const Request& request) const {
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-  curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 64L);
+  curl_easy_setopt(c, CURLOPT_MAXCONNECTS, 512L);
   curl_easy_setopt(c, CURLOPT_TCP_NODELAY, 1L);
 
   // TLS: peer and host always verified.

@@ -298,6 +298,26 @@ TEST_F(StoreTest, ClearAllIsAllOrNothing) {
   EXPECT_TRUE(store->get_summary("l", "v")->has_value());
 }
 
+TEST_F(StoreTest, AWriteWaitsForAnotherProgramsLock) {
+  // Another connection holds the file's write lock for a moment; the store
+  // waits for it (busy time-out) instead of failing at once.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO ai_settings VALUES ('other', 'x');", nullptr, nullptr,
+                         nullptr),
+            SQLITE_OK);
+  std::thread release([other] {
+    std::this_thread::sleep_for(milliseconds(300));
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+  });
+  auto r = store->upsert_contact_memory("l", "c", "after the lock", UpdatedBy::User, {}, {});
+  release.join();
+  sqlite3_close(other);
+  ASSERT_TRUE(r.ok()) << ai_error_debug(r.error());
+  EXPECT_EQ(store->get_contact_memory("l", "c")->value().content, "after the lock");
+  EXPECT_EQ(*store->get_setting("other"), std::optional<std::string>("x"));
+}
+
 TEST_F(StoreTest, ConcurrentWritersAreSerialisedByTheLock) {
   constexpr int kThreads = 4, kEach = 40;
   std::vector<std::thread> threads;

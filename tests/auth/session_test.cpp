@@ -336,3 +336,46 @@ TEST(Concurrency, TwoCallsRunTogether) {
   t.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 550ms);
 }
+
+TEST(Refused, EveryAccountCommandThroughTheDispatcher) {
+  RigOptions o;
+  o.account_url = "http://127.0.0.1:" + std::to_string(closed_port());
+  SessionRig rig(o);
+  struct {
+    const char* name;
+    const char* args;
+  } cases[] = {{"request_sign_in_code", R"({"email":"a"})"},
+               {"verify_sign_in_code", R"({"email":"a","code":"1"})"},
+               {"begin_sign_in", "{}"},
+               {"get_me", "{}"},
+               {"list_locations", "{}"}};
+  for (auto& c : cases) {
+    auto out = rig.call(c.name, c.args);
+    EXPECT_FALSE(out.ok) << c.name;
+    EXPECT_TRUE(starts_with(out.text, "Network error: ")) << c.name << ": " << out.text;
+  }
+  EXPECT_EQ(rig.call("sign_out"), Outcome::success("null"));
+  EXPECT_EQ(rig.call("get_auth_state"), Outcome::success(R"({"signedIn":false})"));
+  EXPECT_TRUE(rig.app.opened().empty());
+  auto client = rig.factory->get_client("loc-1");
+  ASSERT_FALSE(client.ok());
+  EXPECT_EQ(client.error().kind, ghl::GhlError::Kind::Network);
+}
+
+TEST(NeverAnswers, EveryAccountCommandEndsWithItsTimeOut) {
+  SessionRig rig(short_timeout());
+  for (const char* m : {"GET", "POST"}) rig.account.on(m, "*", never());
+  const char* cmds[][2] = {{"request_sign_in_code", R"({"email":"a"})"},
+                           {"verify_sign_in_code", R"({"email":"a","code":"1"})"},
+                           {"begin_sign_in", "{}"},
+                           {"get_me", "{}"},
+                           {"list_locations", "{}"}};
+  for (auto& c : cmds) {
+    auto start = std::chrono::steady_clock::now();
+    auto out = rig.call(c[0], c[1]);
+    EXPECT_TRUE(starts_with(out.text, "Network error: ")) << c[0] << ": " << out.text;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << c[0];
+  }
+  EXPECT_EQ(rig.call("sign_out"), Outcome::success("null"));
+  EXPECT_EQ(rig.call("get_auth_state"), Outcome::success(R"({"signedIn":false})"));
+}

@@ -172,6 +172,9 @@ class Server : public httplib::Server {
  public:
   Server(const std::atomic<bool>& stopping, std::atomic<std::size_t>& connections)
       : stopping_(stopping), connections_(connections) {}
+  // httplib listens with a backlog of 5: many clients connecting at once
+  // would see their handshakes dropped and retried a second later.
+  void widen_backlog() { ::listen(svr_sock_, 4096); }
 
  private:
   bool process_and_close_socket(socket_t sock) override {
@@ -266,18 +269,19 @@ struct FakeServer::Impl {
   bool stopped = false;
 
   mutable std::mutex mu;
-  mutable std::condition_variable cv;
+  mutable std::condition_variable cv;       // a request arrived
+  mutable std::condition_variable stop_cv;  // the server stops (held and delayed replies wait on it)
   std::vector<Route> routes;
   std::vector<RecordedRequest> log;
 
   // Waits for the time or the stop; true when stopping.
   bool sleep(std::chrono::milliseconds d) {
     std::unique_lock lock(mu);
-    return cv.wait_for(lock, d, [this] { return stopping.load(); });
+    return stop_cv.wait_for(lock, d, [this] { return stopping.load(); });
   }
   void hold() {
     std::unique_lock lock(mu);
-    cv.wait(lock, [this] { return stopping.load(); });
+    stop_cv.wait(lock, [this] { return stopping.load(); });
   }
 
   httplib::Server::HandlerResponse handle(const httplib::Request&, httplib::Response& res) {
@@ -351,6 +355,7 @@ FakeServer::FakeServer() : impl_(std::make_unique<Impl>()) {
   impl->server.set_pre_routing_handler(
       [impl](const httplib::Request& req, httplib::Response& res) { return impl->handle(req, res); });
   impl->port = impl->server.bind_to_any_port("127.0.0.1");
+  if (impl->port > 0) impl->server.widen_backlog();
   impl->listener = std::thread([impl] { impl->server.listen_after_bind(); });
   // stop() is a no-op before the accept loop runs: wait for it.
   while (impl->port > 0 && !impl->server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -366,6 +371,7 @@ void FakeServer::stop() {
     impl_->stopping = true;
   }
   impl_->cv.notify_all();
+  impl_->stop_cv.notify_all();
   impl_->server.stop();
   if (impl_->listener.joinable()) impl_->listener.join();
 }

@@ -33,10 +33,11 @@ std::vector<std::pair<std::string, std::string>> FakeApp::events() const {
 
 SessionRig::SessionRig(RigOptions options)
     : account(options.account),
-      store(std::make_shared<ghl::TokenStore>(account.base_url(), options.session_token,
+      store(std::make_shared<ghl::TokenStore>(options.account_url.value_or(account.base_url()), options.session_token,
                                               ghl::AccountSettings{options.account_timeout, {}})),
       factory(std::make_shared<ghl::GhlClientFactory>(
-          store, ghl::CrmSettings{crm.base_url(), {}, options.crm_connect_timeout, options.crm_stall_timeout})),
+          store, ghl::CrmSettings{options.crm_url.value_or(crm.base_url()), {}, options.crm_connect_timeout,
+                                  options.crm_stall_timeout})),
       auth(std::make_shared<auth::AuthState>(store)) {
   state.manage(factory);
   state.manage(auth);

@@ -54,6 +54,9 @@ struct RigOptions {
   std::chrono::milliseconds crm_connect_timeout{15000};
   std::chrono::seconds crm_stall_timeout{60};
   AccountConfig account;
+  // Base URLs to use instead of the fakes' (a closed port, to test refusals).
+  std::optional<std::string> account_url;
+  std::optional<std::string> crm_url;
 };
 
 class SessionRig {

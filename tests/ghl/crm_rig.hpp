@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "fakes/fake_server.hpp"
 #include "ghl/client_factory.hpp"
 #include "ghl/token_store.hpp"
+
+namespace kz::commands {
+inline void PrintTo(const Outcome& o, std::ostream* os) { *os << (o.ok ? "ok: " : "failure: ") << o.text; }
+}  // namespace kz::commands
 
 namespace kz::ghl::testing {
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <atomic>
 #include <clocale>
 #include <thread>
 
@@ -348,4 +349,29 @@ TEST(Http, LocaleDoesNotMatter) {
   ASSERT_TRUE(Client().send(req).ok());
   EXPECT_EQ(srv.requests()[0].header("Content-Length").value_or(""), "12345");
   std::setlocale(LC_ALL, "C");
+}
+
+TEST(Http, ManyThreadsShareTheConnectionCache) {
+  FakeServer a, b;
+  a.on("GET", "/s", Reply::json(R"({"a":1})"));
+  b.on("POST", "/s", Reply::json(R"({"b":1})"));
+  std::atomic<int> failures{0};
+  std::vector<std::thread> ts;
+  for (int t = 0; t < 16; ++t) {
+    ts.emplace_back([&, t] {
+      for (int i = 0; i < 50; ++i) {
+        Request req = get((t % 2 ? b : a).base_url() + "/s");
+        if (t % 2) {
+          req.method = Method::Post;
+          req.body = "x";
+        }
+        auto r = Client().send(req);
+        if (!r.ok() || r->status != 200) ++failures;
+      }
+    });
+  }
+  for (auto& th : ts) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  EXPECT_EQ(a.requests().size() + b.requests().size(), 800u);
+  EXPECT_LE(a.connections() + b.connections(), 16u);  // reused, at most one per thread
 }

@@ -2,23 +2,14 @@
 
 #include <cstdlib>
 
+#include "util/text.hpp"
+
 namespace kz::ai {
 
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 bool starts_with_icase(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && iequals(s.substr(0, prefix.size()), prefix);
+  return s.size() >= prefix.size() && ascii_iequals(s.substr(0, prefix.size()), prefix);
 }
 
 // Four decimal parts of 0..255 without leading zeros, the first 127.
@@ -88,7 +79,7 @@ bool is_local_address(std::string_view url) {
   if (port.size() > 5) return false;
   for (char c : port)
     if (c < '0' || c > '9') return false;
-  return iequals(host, "localhost") || host == "[::1]" || is_loopback_ipv4(host);
+  return ascii_iequals(host, "localhost") || host == "[::1]" || is_loopback_ipv4(host);
 }
 
 std::string default_base_url(AiProvider provider) {

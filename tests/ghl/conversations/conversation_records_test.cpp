@@ -84,6 +84,7 @@ TEST(Conversation, EveryFieldIsWrittenInOrder) {
 }
 
 TEST(Conversation, SearchAnswers) {
+  const std::string two_later = R"({"conversations":[)" + with("type", R"("x")") + R"(],"meta":null,"total":null})";
   const std::string two = R"({"conversations":[)" + with("type", R"("x")") + "," + kEmpty + R"(],"meta":null,"total":2})";
   const Case cases[] = {
       {R"({"conversations":[]})", R"({"conversations":[],"meta":null,"total":null})"},
@@ -95,6 +96,9 @@ TEST(Conversation, SearchAnswers) {
       {R"({"conversations":[{"id":"a"},{"x":1}]})", "missing field `id` at line 1 column 36"},
       {R"({"conversations":[{"id":7}]})", "missing field `id` at line 1 column 26"},
       {R"({"conversations":[{"id":null}]})", "missing field `id` at line 1 column 29"},
+      // A repeated key keeps its later value, the id's included.
+      {R"({"conversations":[{"id":"a","id":7}]})", "missing field `id` at line 1 column 35"},
+      {R"({"conversations":[{"id":7,"type":"x","id":"a"}]})", two_later.c_str()},
       {R"({"conversations":["a"]})", "expected object at line 1 column 21"},
       {R"({"conversations":[5]})", "expected object at line 1 column 19"},
       {R"({"conversations":[null]})", "expected object at line 1 column 22"},

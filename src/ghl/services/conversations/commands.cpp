@@ -16,6 +16,7 @@ CommandResult search_conversations(GhlClientFactory& factory, const std::string&
                                    std::optional<std::int64_t> limit) {
   return run_crm_command<GhlConversationsResponse>(factory, location_id, [&](const GhlClient&) {
     auto r = crm_request(Method::Get, "/conversations/search");
+    if (!r) return r;
     r->add_query("locationId", location_id);
     if (query) r->add_query("query", *query);
     if (status) r->add_query("status", *status);
@@ -58,8 +59,7 @@ CommandResult delete_conversation(GhlClientFactory& factory, const std::string& 
 }
 
 Result<GhlRequest, GhlError> upload_request(const std::string& location_id, const std::string& conversation_id,
-                                            const std::string& contact_id,
-                                            const std::vector<GhlFileAttachmentInput>& files,
+                                            const std::string& contact_id, std::vector<GhlFileAttachmentInput>& files,
                                             std::chrono::system_clock::time_point now) {
   std::size_t size = 512;
   for (const auto& f : files) size += f.data_base64.size() / 4 * 3 + f.file_name.size() * 3 + f.mime_type.size() + 160;
@@ -68,11 +68,12 @@ Result<GhlRequest, GhlError> upload_request(const std::string& location_id, cons
   body.text_part("conversationId", conversation_id);
   body.text_part("contactId", contact_id);
   body.text_part("locationId", location_id);
-  for (const auto& f : files) {
+  for (auto& f : files) {
     auto started = body.file_part("fileAttachment", f.file_name, f.mime_type);
     if (!started) return err(GhlError::other(std::move(started).error()));
     auto decoded = net::base64_decode_into(f.data_base64, body.content());
     if (!decoded) return err(GhlError::other(std::move(decoded).error()));
+    std::string().swap(f.data_base64);
   }
   net::Multipart m = std::move(body).finish();
   GhlRequest request = GhlRequest::from_path(Method::Post, "/conversations/messages/upload");
@@ -83,7 +84,7 @@ Result<GhlRequest, GhlError> upload_request(const std::string& location_id, cons
 
 CommandResult upload_file_attachments(GhlClientFactory& factory, const std::string& location_id,
                                       const std::string& conversation_id, const std::string& contact_id,
-                                      const std::vector<GhlFileAttachmentInput>& files) {
+                                      std::vector<GhlFileAttachmentInput> files) {
   return run_crm_command<GhlUploadFilesResponse>(
       factory, location_id,
       [&](const GhlClient&) {

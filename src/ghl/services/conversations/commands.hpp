@@ -31,9 +31,10 @@ CommandResult update_conversation(GhlClientFactory& factory, const std::string& 
                                   const std::string& conversation_id, const GhlUpdateConversationRequest& request);
 CommandResult delete_conversation(GhlClientFactory& factory, const std::string& location_id,
                                   const std::string& conversation_id);
+// Takes the files over: each base64 text is released once it is decoded.
 CommandResult upload_file_attachments(GhlClientFactory& factory, const std::string& location_id,
                                       const std::string& conversation_id, const std::string& contact_id,
-                                      const std::vector<GhlFileAttachmentInput>& files);
+                                      std::vector<GhlFileAttachmentInput> files);
 CommandResult get_email_message(GhlClientFactory& factory, const std::string& location_id,
                                 const std::string& email_message_id);
 CommandResult get_participants(GhlClientFactory& factory, const std::string& location_id,
@@ -45,10 +46,10 @@ CommandResult get_transcription(GhlClientFactory& factory, const std::string& lo
 
 // The upload request: the three ids and the decoded files as one multipart
 // body around a boundary taken from `now`. Fails, before anything is sent,
-// with the base64 decoder's message or the refused media type's text.
+// with the base64 decoder's message or the refused media type's text. Each
+// file's base64 text is released once it is decoded.
 Result<GhlRequest, GhlError> upload_request(const std::string& location_id, const std::string& conversation_id,
-                                            const std::string& contact_id,
-                                            const std::vector<GhlFileAttachmentInput>& files,
+                                            const std::string& contact_id, std::vector<GhlFileAttachmentInput>& files,
                                             std::chrono::system_clock::time_point now);
 
 }  // namespace kz::ghl

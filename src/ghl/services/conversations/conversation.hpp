@@ -45,11 +45,11 @@ struct GhlConversation {
 
 constexpr auto describe(json::tag<GhlConversation>) {
   using C = GhlConversation;
-  using Text = Lenient<&json::json_field_text>;
-  using I64 = Lenient<&json::json_field_i64>;
-  using Time = Lenient<&json::json_field_timestamp_ms>;
-  using Flag = Lenient<&json::json_field_bool>;
-  using List = Lenient<&json::json_field_text_list>;
+  using Text = Lenient<TextForm>;
+  using I64 = Lenient<IntegerForm>;
+  using Time = Lenient<TimestampForm>;
+  using Flag = Lenient<FlagForm>;
+  using List = Lenient<TextListForm>;
   return json::record<C>(
       "GhlConversation", json::field("id", &C::id, TextOnly{}), json::field("locationId", &C::location_id, Text{}),
       json::field("contactId", &C::contact_id, Text{}), json::field("type", &C::type, Text{}),

@@ -46,8 +46,8 @@ struct GhlMessageMeta {
 constexpr auto describe(json::tag<GhlMessageMeta>) {
   using M = GhlMessageMeta;
   return json::record<M>("GhlMessageMeta", json::field("email", &M::email, StrictOrAbsent{}),
-                         json::field("callDuration", &M::call_duration, Lenient<&json::json_field_i64>{}),
-                         json::field("callStatus", &M::call_status, Lenient<&json::json_field_text>{}));
+                         json::field("callDuration", &M::call_duration, Lenient<IntegerForm>{}),
+                         json::field("callStatus", &M::call_status, Lenient<TextForm>{}));
 }
 
 }  // namespace kz::ghl

@@ -1,17 +1,8 @@
 #pragma once
 // Field and record codecs of the CRM records beyond the JSON module's own.
-//
-// Records whose fields the CRM sends in more than one form. Such a record is
-// parsed whole into a value tree (a repeated key keeps its later value) and
-// each field is then taken out of the object by its own field codec, which
-// never fails, so one odd field leaves that field empty instead of failing
-// the answer. The record is still described once; the writer is the common one.
-//
-// A field codec here has
-//   static bool read_from(const json::Value& object, std::string_view key, M& out)
-// returning false only when the record cannot be read at all; the reader then
-// fails with "missing field `key`".
 
+#include <array>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -24,23 +15,61 @@
 
 namespace kz::ghl {
 
+// Records whose fields the CRM sends in more than one form (numbers as text,
+// dates as text or numbers, flags as 0/1). Each field is taken at the
+// reader's cursor by its own field codec, which never fails, so one odd field
+// leaves that field empty instead of failing the answer; a key given twice
+// keeps its later value. The record is still described once; the writer is
+// the common one.
+//
+// A field codec here has
+//   template <class Src> static bool read_at(Src& src, M& out)
+// which consumes the value and returns false when it does not count as
+// given; a required field whose last value did not count fails the record
+// with "missing field `key`".
+
 // A required text that must be a JSON string; anything else counts as missing.
 struct TextOnly {
-  static bool read_from(const json::Value& object, std::string_view key, std::string& out) {
-    const json::Value* v = object.find(key);
-    if (!v || !v->is_string()) return false;
-    out = v->as_string();
+  template <class Src>
+  static bool read_at(Src& src, std::string& out) {
+    if (src.peek() != json::Kind::String) {
+      src.skip();
+      return false;
+    }
+    src.take_string(out);
     return true;
   }
   static void write(json::Writer& w, const std::string& v) { json::write_string(w.out, v); }
 };
 
-// An optional field taken by one of the lenient readers (json/lenient.hpp).
-template <auto Reader>
+// The lenient readers of json/lenient.hpp, one per kind.
+struct TextForm {
+  template <class Src>
+  static auto take(Src& src) { return json::read_lenient_text(src); }
+};
+struct IntegerForm {
+  template <class Src>
+  static auto take(Src& src) { return json::read_lenient_i64(src); }
+};
+struct TimestampForm {
+  template <class Src>
+  static auto take(Src& src) { return json::read_lenient_timestamp_ms(src); }
+};
+struct FlagForm {
+  template <class Src>
+  static auto take(Src& src) { return json::read_lenient_bool(src); }
+};
+struct TextListForm {
+  template <class Src>
+  static auto take(Src& src) { return json::read_lenient_text_list(src); }
+};
+
+// An optional field taken by one of the lenient readers.
+template <class Form>
 struct Lenient {
-  template <class M>
-  static bool read_from(const json::Value& object, std::string_view key, M& out) {
-    out = Reader(object, key);
+  template <class Src, class M>
+  static bool read_at(Src& src, M& out) {
+    out = Form::take(src);
     return true;
   }
   template <class M>
@@ -55,14 +84,13 @@ struct Lenient {
 
 // An optional nested record read strictly from its value; a value that does
 // not read leaves the field absent rather than failing the outer record.
+// Inside it a key given twice keeps its later value, as everywhere here.
 struct StrictOrAbsent {
-  template <class X>
-  static bool read_from(const json::Value& object, std::string_view key, std::optional<X>& out) {
-    out.reset();
-    if (const json::Value* v = object.find(key)) {
-      auto r = json::from_value<X>(*v);
-      if (r.ok()) out = std::move(r).value();
-    }
+  template <class Src, class X>
+  static bool read_at(Src& src, std::optional<X>& out) {
+    auto r = json::from_value<X>(src.take_value());
+    if (r.ok()) out = std::move(r).value();
+    else out.reset();
     return true;
   }
   template <class X>
@@ -75,32 +103,62 @@ struct StrictOrAbsent {
   }
 };
 
-// Fills a record from an already parsed object; returns the key of the first
-// field that could not be read, or an empty view.
-template <class T>
-std::string_view read_fields_from(const json::Value& object, T& out) {
-  std::string_view failed;
-  std::apply(
-      [&](const auto&... f) {
-        auto one = [&](const auto& fd) {
-          using F = std::remove_cvref_t<decltype(fd)>;
-          if (failed.empty() && !F::Codec::read_from(object, fd.key, out.*(fd.member))) failed = fd.key;
-        };
-        (one(f), ...);
-      },
-      json::description<T>.fields);
-  return failed;
+namespace detail {
+
+template <class Src, class T, std::size_t I>
+bool read_lenient_field(Src& src, T& out) {
+  constexpr auto& f = std::get<I>(json::description<T>.fields);
+  using F = std::remove_cvref_t<decltype(f)>;
+  return F::Codec::read_at(src, out.*(f.member));
 }
 
-// The codec of such a record: the value must be an object.
+template <class Src, class T, std::size_t... I>
+constexpr auto lenient_field_readers(std::index_sequence<I...>) {
+  using Fn = bool (*)(Src&, T&);
+  return std::array<Fn, sizeof...(I)>{&read_lenient_field<Src, T, I>...};
+}
+
+template <class T, std::size_t... I>
+constexpr auto required_fields(std::index_sequence<I...>) {
+  return std::array<bool, sizeof...(I)>{(std::get<I>(json::description<T>.fields).presence ==
+                                         json::Presence::Required)...};
+}
+
+}  // namespace detail
+
+// The codec of such a record: the value must be an object. A value of
+// another kind is consumed first, so the failure names the place after it.
 template <class T>
 struct LenientRecord {
   template <class Src>
   static void read(Src& src, T& out) {
-    json::Value v = src.take_value();
-    if (!v.is_object()) src.fail("expected object");
-    std::string_view failed = read_fields_from(v, out);
-    if (!failed.empty()) src.fail(json::missing_field_text(failed));
+    constexpr auto& d = json::description<T>;
+    constexpr std::size_t N = std::remove_cvref_t<decltype(d)>::count;
+    static_assert(N <= 64, "records hold at most 64 fields");
+    static constexpr auto readers = detail::lenient_field_readers<Src, T>(std::make_index_sequence<N>{});
+    static constexpr auto required = detail::required_fields<T>(std::make_index_sequence<N>{});
+    static constexpr auto keys = d.keys();
+    if (src.peek() != json::Kind::Object) {
+      src.skip();
+      src.fail("expected object");
+    }
+    src.enter_object();
+    std::uint64_t given = 0;
+    std::string_view key;
+    while (src.next_key(key)) {
+      std::size_t i = 0;
+      while (i < N && keys[i] != key) ++i;
+      if (i == N) {
+        src.skip();
+        continue;
+      }
+      const std::uint64_t bit = std::uint64_t{1} << i;
+      if (readers[i](src, out)) given |= bit;
+      else given &= ~bit;
+    }
+    for (std::size_t i = 0; i < N; ++i) {
+      if (required[i] && !(given & (std::uint64_t{1} << i))) src.fail(json::missing_field_text(keys[i]));
+    }
   }
   static void write(json::Writer& w, const T& v) { json::write_record(w, v); }
 };
@@ -118,28 +176,6 @@ struct ReadThrough {
   static void write(json::Writer& w, const T& v) { json::write_record(w, v); }
 };
 
-// A long list of large records (a search answer's conversations, a thread
-// page's messages). A deque grows without moving what it holds and without
-// the spare capacity of a vector, which for such lists is the larger part of
-// the memory an answer takes.
-template <class X>
-struct DequeOf {
-  template <class Src>
-  static void read(Src& src, std::deque<X>& out) {
-    if (src.peek() != json::Kind::Array) src.invalid_type("a sequence");
-    src.enter_array();
-    while (src.next_element()) json::Codec<X>::read(src, out.emplace_back());
-  }
-  static void write(json::Writer& w, const std::deque<X>& v) {
-    w.out += '[';
-    bool first = true;
-    for (const auto& e : v) {
-      if (!first) w.out += ',';
-      first = false;
-      json::Codec<X>::write(w, e);
-    }
-    w.out += ']';
-  }
-};
+using json::DequeOf;
 
 }  // namespace kz::ghl

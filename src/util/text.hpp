@@ -1,0 +1,20 @@
+#pragma once
+// Small text helpers shared by protocol code (header names, host names).
+
+#include <string_view>
+
+namespace kz {
+
+// Case-insensitive for ASCII letters only, as protocol names are compared.
+constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+}  // namespace kz
