@@ -19,6 +19,27 @@ struct WindowSettings {
   bool visible = true, focus = true, decorations = true;
   bool zoom_hotkeys = false;       // Ctrl+plus/minus never zoom the page
   bool drag_drop = true;           // the window takes file drops; the page has no drop handling
+  bool maximized = false, fullscreen = false, transparent = false, center = false;
+  bool always_on_top = false, always_on_bottom = false, all_workspaces = false, skip_taskbar = false;
+  bool content_protected = false, shadow = true;
+  bool incognito = false;  // the page's local storage persists between runs
+  bool autofill = true;
+};
+
+// The page runs without a content security policy and talks to the native
+// side directly; it has no file-serving protocol.
+struct SecuritySettings {
+  std::string csp;      // empty: none
+  std::string dev_csp;  // empty: none
+  bool freeze_prototype = false;
+  bool isolation_frame = false;
+  bool asset_protocol = false;
+};
+
+// Development builds load the page from a loopback server; this build embeds it.
+struct BuildSettings {
+  std::string dev_url = "http://localhost:1420/";
+  std::string frontend_dist = "../dist";
 };
 
 struct PackageDetails {
@@ -53,9 +74,15 @@ struct AppConfig {
   // URL schemes whose links the running instance receives.
   std::vector<std::string> deep_link_schemes{"kestrovaneinbox"};
   UpdaterSettings updater;
-  // The icon files of the package, relative to the packaging folder.
+  SecuritySettings security;
+  BuildSettings build;
+  // The package's icon files, in this order (drawn by packaging/make_icons).
   std::vector<std::string> icons{"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png", "icons/icon.icns",
                                  "icons/icon.ico"};
+  std::string installer_kind = kInstallerKind;
+  bool tray_icon = false;
+  // The page carries its own access to the commands: no global script interface.
+  bool publish_global_api = false;
 
   const WindowSettings* window(const std::string& label) const {
     for (const auto& w : windows)

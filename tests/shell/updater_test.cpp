@@ -90,6 +90,12 @@ TEST(Configuration, HoldsTheReleaseValues) {
   EXPECT_EQ(ctx.config.version, "1.1.0");
   EXPECT_EQ(ctx.package.version.text(), "1.1.0");
   EXPECT_EQ(ctx.package.package_name, "kestrovane-inbox");
+  EXPECT_EQ(ctx.package.name, "Kestrovane Zidad");
+  EXPECT_EQ(ctx.config.identifier, "cc.quarnfeld.KestrovaneDezar");
+  EXPECT_EQ(ctx.config.deep_link_schemes, std::vector<std::string>{"kestrovaneinbox"});
+  EXPECT_EQ(ctx.config.installer_kind, "bin");
+  EXPECT_EQ(ctx.config.icons.front(), "icons/32x32.png");
+  EXPECT_EQ(ctx.config.icons.size(), 5u);
   config::UpdaterSettings release;
   EXPECT_TRUE(release.endpoint.starts_with("https://"));
   EXPECT_TRUE(release.endpoint.ends_with("/downloads/kestrovane-dezar/latest.json"));
