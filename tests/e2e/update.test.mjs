@@ -1,7 +1,9 @@
 // The update flow through the real page: sign in, the silent check finds
-// 1.2.0 on a loopback HTTPS release host, "Update Now" downloads it, checks
-// its minisign signature, installs it over the running copy of the app and
-// restarts. WebDriver cannot follow the restart, so the restarted process is
+// 1.2.0 on a loopback HTTPS release host; "Update Now" first gets a tampered
+// package, which is refused and changes nothing; after the host serves the
+// signed one, the menu's check offers it again, "Update Now" downloads it,
+// checks its minisign signature, installs it over the running copy of the app
+// and restarts. WebDriver cannot follow the restart, so the restarted process is
 // found through its D-Bus name: the same process id, a new connection, its
 // executable the installed file, which reports 1.2.0.
 import { after, before, test } from "node:test";
@@ -9,7 +11,7 @@ import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, copyFileSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
-import { APP, makeHome, sleep, startApp } from "./lib.mjs";
+import { APP, activateMenuItem, makeHome, sleep, startApp } from "./lib.mjs";
 
 const ROOT = process.env.KZ_E2E_ROOT;
 const NEXT = process.env.KZ_APP_NEXT;
@@ -69,6 +71,8 @@ before(async () => {
   const pub = join(dir, "release.pub"), key = join(dir, "release.key");
   assert.equal(spawnSync("minisign", ["-G", "-W", "-p", pub, "-s", key]).status, 0);
   assert.equal(spawnSync("minisign", ["-S", "-s", key, "-m", pkg, "-t", "kestrovane-zidad 1.2.0"]).status, 0);
+  // The host first serves a package that is not the signed one.
+  writeFileSync(pkg, Buffer.concat([readFileSync(NEXT), Buffer.from("tampered")]));
 
   release = startHelper(process.env.KZ_RELEASE_SERVER, [join(dir, "site")], ["URL", "CA"]);
   const { URL: host, CA } = await release.vars;
@@ -124,10 +128,21 @@ test("the page's check finds 1.2.0, installs it and the app restarts into it", a
   await app.type(await waitFor("the code field", () => app.find('input[aria-label="Code"]').catch(() => null)), "123456");
   await app.click(await app.findByText("button", "Verify"));
 
-  // The inbox's silent check offers the update.
-  await waitFor("the update banner", () =>
-    app.exec("return document.body.innerText.includes('Kestrovane Zidad 1.2.0 is available.');"),
+  const bannerSays = (text) => app.exec("return document.body.innerText.includes(arguments[0]);", [text]);
+
+  // The inbox's silent check offers the update; the tampered package is refused.
+  await waitFor("the update banner", () => bannerSays("Kestrovane Zidad 1.2.0 is available."));
+  await app.click(await app.findByText("button", "Update Now"));
+  await waitFor("the refusal", () =>
+    bannerSays("Couldn't check for updates: the update was not installed: the update package does not match its signature"),
   );
+  assert.deepEqual(readFileSync(installed), readFileSync(APP), "the running copy is untouched");
+  assert.deepEqual(busOwner(), before);
+
+  // The signed package; the menu's check offers it again.
+  copyFileSync(NEXT, pkg);
+  assert.equal(activateMenuItem("check-for-updates").status, 0);
+  await waitFor("the update banner", () => bannerSays("Kestrovane Zidad 1.2.0 is available."));
   await app.click(await app.findByText("button", "Update Now"));
 
   // The same process starts again: a new connection on the bus, same id.
