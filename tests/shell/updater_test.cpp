@@ -479,6 +479,10 @@ TEST(UpdaterCommands, CheckDescribesTheUpdateAndTheHandleInstallsIt) {
   EXPECT_EQ(send(R"({"cmd":"plugin:updater|download_and_install","args":{"rid":)" + rid + "}}"),
             R"({"err":"the update is no longer available; check for updates again"})");
 
+  EXPECT_EQ(send(R"({"cmd":"plugin:updater|download_and_install","args":{}})"),
+            "{\"err\":\"invalid args `rid` for command `plugin:updater|download_and_install`: "
+            "command plugin:updater|download_and_install missing required key rid\"}");
+
   // Nothing newer: null.
   r.publish("1.1.0", r.trusted);
   EXPECT_EQ(send(R"({"cmd":"plugin:updater|check"})"), R"({"ok":null})");

@@ -96,7 +96,7 @@ PluginCommand command(F body) {
   return [body](App& app, PluginCall& call) {
     try {
       commands::Args args(call.name, call.args, app.state(), &app);
-      body(app, args, std::move(call.reply));
+      body(app, args, call.reply);
     } catch (commands::ArgFailure& f) {
       call.reply.send(failure(std::move(f.text)));
     } catch (const std::exception& e) {
@@ -166,7 +166,7 @@ commands::Outcome outcome(const Result<Unit, std::string>& r) {
 Plugin updater_plugin() {
   current_executable();  // resolved now, before anything can replace it
   Plugin p{"updater", {}, {}};
-  p.commands["check"] = command([](App& app, commands::Args&, commands::Reply reply) {
+  p.commands["check"] = command([](App& app, commands::Args&, commands::Reply& reply) {
     auto u = make_updater(app);
     runtime::shared_pool().spawn([u, reply = std::make_shared<commands::Reply>(std::move(reply))] {
       auto r = u->check();
@@ -177,7 +177,7 @@ Plugin updater_plugin() {
       reply->send(commands::Outcome::success(offer_json(rid, offer, u->current())));
     });
   });
-  p.commands["download_and_install"] = command([](App& app, commands::Args& args, commands::Reply reply) {
+  p.commands["download_and_install"] = command([](App& app, commands::Args& args, commands::Reply& reply) {
     const auto rid = rid_of(args);
     auto sink = progress_to(app, args.opt_i64("onEvent"));
     auto pending = resources().get(rid);
@@ -192,7 +192,7 @@ Plugin updater_plugin() {
           reply->send(outcome(u->install(bytes.value())));
         });
   });
-  p.commands["download"] = command([](App& app, commands::Args& args, commands::Reply reply) {
+  p.commands["download"] = command([](App& app, commands::Args& args, commands::Reply& reply) {
     auto rid = rid_of(args);
     auto sink = progress_to(app, args.opt_i64("onEvent"));
     auto pending = resources().get(rid);
@@ -203,7 +203,7 @@ Plugin updater_plugin() {
           reply->send(outcome(download_verified(*u, rid, p, sink)));
         });
   });
-  p.commands["install"] = command([](App& app, commands::Args& args, commands::Reply reply) {
+  p.commands["install"] = command([](App& app, commands::Args& args, commands::Reply& reply) {
     auto rid = rid_of(args);
     auto u = make_updater(app);
     runtime::shared_pool().spawn([u, rid, reply = std::make_shared<commands::Reply>(std::move(reply))] {
@@ -215,7 +215,7 @@ Plugin updater_plugin() {
 
 Plugin resources_module() {
   Plugin p{"resources", {}, {}};
-  p.commands["close"] = command([](App&, commands::Args& args, commands::Reply reply) {
+  p.commands["close"] = command([](App&, commands::Args& args, commands::Reply& reply) {
     auto rid = args.value<std::int64_t>("rid");
     if (rid > 0 && rid <= UINT32_MAX) resources().close(static_cast<std::uint32_t>(rid));
     reply.send(commands::Outcome::success("null"));
