@@ -4,6 +4,7 @@
 // whose images are PNG-compressed.
 //
 //   make_icons OUTPUT_DIR
+//   make_icons --window-icon OUTPUT.cpp   the 32 px image as RGBA bytes in C++
 
 #include <zlib.h>
 
@@ -184,11 +185,31 @@ void write(const std::filesystem::path& p, const std::string& bytes) {
   if (!out) throw std::runtime_error("cannot write " + p.string());
 }
 
+// The window's icon: the first image of icon.ico, decoded.
+std::string window_icon_source() {
+  auto px = render(32);
+  std::string s = "// Drawn by make_icons: the 32 x 32 window icon, RGBA, rows top to bottom.\n"
+                  "#include \"config/window_icon.hpp\"\n\nnamespace kz::config {\n\n"
+                  "const std::uint8_t kWindowIcon[kWindowIconBytes] = {";
+  for (std::size_t k = 0; k < px.size(); ++k) s += (k % 24 == 0 ? "\n    " : " ") + std::to_string(px[k]) + ",";
+  s += "\n};\n\n}  // namespace kz::config\n";
+  return s;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--window-icon") {
+    try {
+      write(argv[2], window_icon_source());
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "make_icons: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT_DIR\n", argv[0]);
+    std::fprintf(stderr, "usage: %s OUTPUT_DIR | --window-icon OUTPUT.cpp\n", argv[0]);
     return 2;
   }
   try {

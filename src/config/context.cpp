@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "config/version.hpp"
+#include "config/window_icon.hpp"
 
 namespace kz::config {
 
@@ -24,6 +25,7 @@ AppContext build_app_context(AssetTable assets) {
   if (!version) throw std::runtime_error("the configured version is not a semantic version");
   ctx.package.version = *version;
   ctx.assets = std::move(assets);
+  ctx.window_icon.assign(kWindowIcon, kWindowIcon + kWindowIconBytes);
   ctx.permissions = build_window_permissions();
   return ctx;
 }

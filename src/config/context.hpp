@@ -2,6 +2,9 @@
 // What start-up hands to the shell: the configuration, the embedded front
 // end, the package details and the window's permission table.
 
+#include <cstdint>
+#include <vector>
+
 #include "config/app_config.hpp"
 #include "config/assets.hpp"
 #include "config/permissions.hpp"
@@ -11,6 +14,7 @@ namespace kz::config {
 struct AppContext {
   AppConfig config;
   AssetTable assets;
+  std::vector<std::uint8_t> window_icon;  // 32 x 32 RGBA, rows top to bottom
   PackageDetails package;
   WindowPermissions permissions;
 };

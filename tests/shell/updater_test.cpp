@@ -96,6 +96,12 @@ TEST(Configuration, HoldsTheReleaseValues) {
   EXPECT_EQ(ctx.config.installer_kind, "bin");
   EXPECT_EQ(ctx.config.icons.front(), "icons/32x32.png");
   EXPECT_EQ(ctx.config.icons.size(), 5u);
+  // The window icon: 32 x 32 RGBA, transparent corners, the blue square inside.
+  ASSERT_EQ(ctx.window_icon.size(), 4096u);
+  EXPECT_EQ(ctx.window_icon[3], 0);
+  const std::uint8_t* mid_left = &ctx.window_icon[(16 * 32 + 3) * 4];
+  EXPECT_EQ(mid_left[3], 255);
+  EXPECT_GT(mid_left[2], mid_left[0]);
   config::UpdaterSettings release;
   EXPECT_TRUE(release.endpoint.starts_with("https://"));
   EXPECT_TRUE(release.endpoint.ends_with("/downloads/kestrovane-dezar/latest.json"));

@@ -428,8 +428,13 @@ void GtkShellApp::create_window(const config::WindowSettings& ws) {
   window_ = gtk_application_window_new(gapp_);
   GtkWindow* win = GTK_WINDOW(window_);
   gtk_window_set_title(win, ws.title.c_str());
-  // The installed icon of the package (named after the application id).
-  gtk_window_set_icon_name(win, context_.config.identifier.c_str());
+  if (context_.window_icon.size() == 32 * 32 * 4) {
+    GBytes* bytes = g_bytes_new(context_.window_icon.data(), context_.window_icon.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+    gtk_window_set_icon(win, icon);
+    g_object_unref(icon);
+    g_bytes_unref(bytes);
+  }
   gtk_window_set_resizable(win, ws.resizable);
   gtk_window_set_decorated(win, ws.decorations);
   gtk_window_set_deletable(win, ws.closable);
