@@ -65,6 +65,7 @@ export const clearSessionToken = () => invoke<null>("clear_session_token");
 
 // Conversations and messages
 
+/** Give no query for an empty search text: the key is then left out. */
 export const searchConversations = (args: { locationId: string; query?: string; status?: string; limit?: number }) =>
   invoke<SearchConversationsResult>("search_conversations", withValues(args));
 

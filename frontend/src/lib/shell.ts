@@ -48,3 +48,6 @@ export const listenEvent = (event: string, handler: (payload: unknown) => void):
 export type { Unlisten };
 
 export const CHECK_FOR_UPDATES_EVENT = "check-for-updates";
+
+/** Opens a web, mail or telephone link in the system's default program. */
+export const openUrl = (url: string) => invoke<null>("plugin:opener|open_url", { url });

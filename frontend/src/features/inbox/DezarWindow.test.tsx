@@ -10,7 +10,11 @@ const LOCATIONS = [{ locationId: "L1", locationName: "Downtown" }];
 const OFFER: UpdateDescription = { rid: 3, version: "1.2.0", currentVersion: "1.1.0", notes: "Faster" };
 
 function bridgeWith(handlers: Record<string, Handler>) {
-  return installFakeBridge({ "plugin:updater|check": () => null, ...handlers });
+  return installFakeBridge({
+    "plugin:updater|check": () => null,
+    search_conversations: () => ({ conversations: [], meta: null, total: null }),
+    ...handlers,
+  });
 }
 
 const flush = () => act(async () => {});

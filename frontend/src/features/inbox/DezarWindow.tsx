@@ -3,6 +3,8 @@ import type { Layout } from "react-resizable-panels";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "@/components/ui/resizable";
 import { TooltipProvider } from "@/components/ui/tooltip";
+import { ConversationList } from "@/features/conversations/ConversationList";
+import { ThreadView } from "@/features/thread/ThreadView";
 import type { Location } from "@/lib/types";
 import { useInboxState } from "./inboxState";
 import {
@@ -82,10 +84,25 @@ export function DezarWindow({ locations }: DezarWindowProps) {
           </ResizablePanel>
           <ResizableHandle />
           <ResizablePanel id="list" minSize={pct(LIST_MIN)}>
-            {/* The conversation list goes here. */}
+            <ConversationList
+              allLocations={locations}
+              activeLocations={inbox.activeLocations}
+              selectedLocationIds={inbox.chosenLocationIds}
+              onSelectedLocationIdsChange={inbox.setChosenLocationIds}
+              filter={inbox.filter}
+              selectedId={inbox.selected?.id ?? null}
+              onSelect={inbox.select}
+            />
           </ResizablePanel>
           <ResizableHandle />
           <ResizablePanel id="detail" minSize={pct(DETAIL_MIN)}>
+            {inbox.selected !== null && (
+              <ThreadView
+                locationId={inbox.currentLocationId}
+                conversation={inbox.selected}
+                onDeleted={inbox.onDeleted}
+              />
+            )}
             {inbox.selected === null && (
               <div className="flex h-full items-center justify-center">
                 <p className="text-center text-sm text-muted-foreground">Select a conversation to read it</p>

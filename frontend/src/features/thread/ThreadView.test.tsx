@@ -1,0 +1,479 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import userEvent from "@testing-library/user-event";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { resetAiAvailability } from "@/lib/aiAvailability";
+import type { GhlConversation, GhlMessage } from "@/lib/types";
+import { deferred, installFakeBridge, type Handler } from "@/test/fakeBridge";
+import { conversation, message } from "@/test/records";
+import { DELETE_REFUSED, ThreadView, type ComposerContext } from "./ThreadView";
+
+const ADA = conversation({ id: "c1", locationId: "L1", contactId: "k1", fullName: "Ada Lovelace", email: "ada@x.example", phone: "+1555", starred: false });
+const BOB = conversation({ id: "c2", locationId: "L1", contactId: null, fullName: "Bob", phone: "+1666", starred: true });
+
+const page = (...messages: GhlMessage[]) => ({ messages: { lastMessageId: null, nextPage: false, messages } });
+const flush = () => act(async () => {});
+
+function bridgeWith(handlers: Record<string, Handler> = {}, aiRunning = false) {
+  return installFakeBridge({
+    ai_detect_providers: () => [{ provider: "ollama", running: aiRunning, models: ["m"] }],
+    ai_get_settings: () => ({ provider: "ollama", model: "m", memoryEnabled: true }),
+    get_messages: () => page(),
+    ...handlers,
+  });
+}
+
+function show(conv: GhlConversation = ADA, props: Partial<Parameters<typeof ThreadView>[0]> = {}) {
+  const onDeleted = vi.fn();
+  const view = render(<ThreadView locationId="L1" conversation={conv} onDeleted={onDeleted} {...props} />);
+  return { ...view, onDeleted };
+}
+
+beforeEach(() => resetAiAvailability());
+
+describe("message load", () => {
+  it("asks for the last 50 and shows them oldest first, then scrolls to the newest", async () => {
+    const bridge = bridgeWith({
+      get_messages: () =>
+        page(
+          message({ id: "m3", body: "third", direction: "outbound" }),
+          message({ id: "m2", body: "second", direction: "inbound" }),
+          message({ id: "m1", body: "first", direction: "inbound" }),
+        ),
+    });
+    const scrolled: number[] = [];
+    const frames: FrameRequestCallback[] = [];
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((cb) => frames.push(cb));
+    vi.spyOn(HTMLElement.prototype, "scrollHeight", "get").mockReturnValue(900);
+    show();
+    expect(screen.getByText("Loading messages…")).toBeInTheDocument();
+    const viewport = document.querySelector<HTMLElement>('[data-slot="scroll-area-viewport"]')!;
+    Object.defineProperty(viewport, "scrollTop", { configurable: true, get: () => 0, set: (v) => scrolled.push(v) });
+    await flush();
+    expect(bridge.callsOf("get_messages")[0].args).toEqual({ locationId: "L1", conversationId: "c1", limit: 50 });
+    const texts = screen.getAllByText(/^(first|second|third)$/).map((e) => e.textContent);
+    expect(texts).toEqual(["first", "second", "third"]);
+    expect(scrolled).toEqual([]); // waits for the drawn list
+    act(() => frames.splice(0).forEach((cb) => cb(0)));
+    expect(scrolled).toEqual([900]);
+    vi.restoreAllMocks();
+  });
+
+  it("shows only the command's text when the load fails", async () => {
+    bridgeWith({ get_messages: () => Promise.reject("Resource not found.") });
+    show();
+    expect(await screen.findByText("Resource not found.")).toHaveClass("text-destructive");
+    expect(screen.queryByText("Loading messages…")).toBeNull();
+  });
+
+  it("drops the answer for a conversation no longer shown", async () => {
+    const first = deferred();
+    bridgeWith({
+      get_messages: (args) => (args?.conversationId === "c1" ? first.promise : page(message({ id: "b", body: "from Bob" }))),
+    });
+    const { rerender, onDeleted } = show(ADA);
+    rerender(<ThreadView locationId="L1" conversation={BOB} onDeleted={onDeleted} />);
+    await flush();
+    await act(async () => first.resolve(page(message({ id: "a", body: "from Ada" }))));
+    expect(screen.getByText("from Bob")).toBeInTheDocument();
+    expect(screen.queryByText("from Ada")).toBeNull();
+    expect(screen.getByRole("heading", { name: "Bob" })).toBeInTheDocument();
+  });
+
+  it("hands the composer the thread and reloads it when asked, restoring the record's star", async () => {
+    let round = 0;
+    const bridge = bridgeWith({
+      get_messages: () => page(message({ id: `m${++round}`, body: `round ${round}` })),
+      update_conversation: () => ({ conversation: null, id: "c1" }),
+    });
+    const contexts: ComposerContext[] = [];
+    show(ADA, {
+      renderComposer: (context) => {
+        contexts.push(context);
+        return <div data-testid="composer">{context.messages.length} messages</div>;
+      },
+    });
+    expect(screen.getByTestId("composer")).toHaveTextContent("0 messages");
+    await flush();
+    expect(screen.getByTestId("composer")).toHaveTextContent("1 messages");
+    const last = contexts.at(-1)!;
+    expect(last.conversation).toBe(ADA);
+    expect(last.locationId).toBe("L1");
+
+    await userEvent.click(screen.getByRole("button", { name: "Star" }));
+    expect(screen.getByRole("button", { name: "Star" })).toHaveAttribute("aria-pressed", "true");
+    await act(async () => last.reload());
+    expect(bridge.callsOf("get_messages")).toHaveLength(2);
+    expect(screen.getByText("round 2")).toBeInTheDocument();
+    expect(screen.queryByText("round 1")).toBeNull();
+    expect(screen.getByRole("button", { name: "Star" })).toHaveAttribute("aria-pressed", "false");
+  });
+});
+
+describe("header actions", () => {
+  it("shows the name, the e-mail else the phone, and the initials", async () => {
+    bridgeWith();
+    const { rerender, onDeleted } = show(ADA);
+    expect(screen.getByRole("heading", { name: "Ada Lovelace" })).toBeInTheDocument();
+    expect(screen.getByText("ada@x.example")).toBeInTheDocument();
+    expect(screen.getByText("AL")).toBeInTheDocument();
+    rerender(<ThreadView locationId="L1" conversation={conversation({ id: "c9", phone: "+1777" })} onDeleted={onDeleted} />);
+    expect(screen.getByRole("heading", { name: "+1777" })).toBeInTheDocument();
+    expect(screen.getByText("+")).toBeInTheDocument();
+    await flush();
+  });
+
+  it("stars at once, sends the new value, and puts the star back when the request fails", async () => {
+    const answer = deferred();
+    const bridge = bridgeWith({ update_conversation: () => answer.promise });
+    show(ADA);
+    await flush();
+    const star = screen.getByRole("button", { name: "Star" });
+    await userEvent.click(star);
+    expect(star).toHaveAttribute("aria-pressed", "true");
+    expect(bridge.callsOf("update_conversation")[0].args).toEqual({
+      locationId: "L1",
+      conversationId: "c1",
+      request: { starred: true },
+    });
+    await act(async () => answer.reject("Rate limit exceeded – retry after a moment."));
+    expect(star).toHaveAttribute("aria-pressed", "false");
+    expect(screen.getByText("Rate limit exceeded – retry after a moment.")).toBeInTheDocument();
+  });
+
+  it.each([
+    ["no participants", { participants: null }, "No participants."],
+    [
+      "names, else e-mails, else phones",
+      {
+        participants: [
+          { userId: "u1", name: "Ann", email: "ann@x", phone: null, type: null },
+          { userId: "u2", name: null, email: "bo@x", phone: "1", type: null },
+          { userId: "u3", name: "", email: "", phone: "+1888", type: null },
+        ],
+      },
+      "Ann, bo@x, +1888",
+    ],
+  ])("shows %s in the strip, and a second click hides it without a request", async (_, answer, text) => {
+    const bridge = bridgeWith({ get_participants: () => answer });
+    show(ADA);
+    await flush();
+    await userEvent.click(screen.getByRole("button", { name: "Participants" }));
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    await userEvent.click(screen.getByRole("button", { name: "Participants" }));
+    expect(screen.queryByText(text)).toBeNull();
+    expect(bridge.callsOf("get_participants")).toHaveLength(1);
+  });
+
+  it("keeps the strip hidden and shows the error when participants fail", async () => {
+    bridgeWith({ get_participants: () => Promise.reject("Forbidden – token lacks required scope.") });
+    show(ADA);
+    await flush();
+    await userEvent.click(screen.getByRole("button", { name: "Participants" }));
+    expect(await screen.findByText("Forbidden – token lacks required scope.")).toBeInTheDocument();
+    expect(screen.queryByText("No participants.")).toBeNull();
+  });
+
+  it.each([
+    ["an empty answer", {}],
+    ["succeeded true", { succeeded: true, success: null }],
+    ["both unknown", { succeeded: null, success: null }],
+  ])("closes the thread after a delete answered with %s", async (_, answer) => {
+    const bridge = bridgeWith({ delete_conversation: () => answer });
+    const { onDeleted } = show(ADA);
+    await flush();
+    await userEvent.click(screen.getByRole("button", { name: "Delete" }));
+    expect(bridge.callsOf("delete_conversation")[0].args).toEqual({ locationId: "L1", conversationId: "c1" });
+    expect(onDeleted).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ["succeeded false", () => ({ succeeded: false, success: null }), DELETE_REFUSED],
+    ["success false", () => ({ succeeded: true, success: false }), DELETE_REFUSED],
+    ["an error", () => Promise.reject("Resource not found."), "Resource not found."],
+  ])("keeps the conversation when the delete is answered with %s", async (_, handler, text) => {
+    const answer = deferred();
+    bridgeWith({ delete_conversation: () => answer.promise });
+    const { onDeleted } = show(ADA);
+    await flush();
+    const del = screen.getByRole("button", { name: "Delete" });
+    await userEvent.click(del);
+    expect(del).toBeDisabled();
+    await act(async () => {
+      try {
+        answer.resolve(await handler());
+      } catch (e) {
+        answer.reject(e);
+      }
+    });
+    expect(onDeleted).not.toHaveBeenCalled();
+    expect(screen.getByText(text)).toBeInTheDocument();
+    expect(del).toBeEnabled();
+  });
+
+  it("offers the AI button only while AI is available, and hides the actions while a panel is open", async () => {
+    bridgeWith(
+      {
+        ai_summarize_conversation: () => "A summary",
+        ai_get_contact_memory: () => null,
+        get_contact: () => ({ contact: { id: "k1", name: "Ada" }, matchingField: null }),
+        get_notes: () => ({ notes: [] }),
+        get_tasks: () => ({ tasks: [] }),
+        get_appointments: () => ({ appointments: [], events: null }),
+      },
+      true,
+    );
+    show(ADA);
+    await userEvent.click(await screen.findByRole("button", { name: "AI Assistant" }));
+    const panel = screen.getByRole("complementary", { name: "AI Assistant" });
+    expect(screen.queryByRole("button", { name: "Star" })).toBeNull();
+    await userEvent.click(within(panel).getByRole("button", { name: "Close" }));
+    await userEvent.click(screen.getByRole("button", { name: "View contact" }));
+    expect(screen.getByRole("complementary", { name: "Contact" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "Delete" })).toBeNull();
+  });
+
+  it("asks the AI panel's summary of the next conversation with that conversation's messages only", async () => {
+    const next = deferred();
+    const bridge = bridgeWith(
+      {
+        get_messages: (args) =>
+          args?.conversationId === "c1" ? page(message({ id: "a", body: "Ada asks", direction: "inbound" })) : next.promise,
+        ai_summarize_conversation: (args) => `Summary of ${args?.conversationId}`,
+        ai_get_contact_memory: () => null,
+      },
+      true,
+    );
+    const { rerender, onDeleted } = show(ADA);
+    await userEvent.click(await screen.findByRole("button", { name: "AI Assistant" }));
+    expect(await screen.findByText("Summary of c1")).toBeInTheDocument();
+    rerender(<ThreadView locationId="L1" conversation={BOB} onDeleted={onDeleted} />);
+    await flush();
+    expect(bridge.callsOf("ai_summarize_conversation")).toHaveLength(1);
+    await act(async () => next.resolve(page(message({ id: "b", body: "Bob says", direction: "outbound" }))));
+    expect(bridge.callsOf("ai_summarize_conversation").map((c) => [c.args?.conversationId, c.args?.messages])).toEqual([
+      ["c1", [{ role: "user", content: "Ada asks" }]],
+      ["c2", [{ role: "assistant", content: "Bob says" }]],
+    ]);
+    expect(screen.getByText("Summary of c2")).toBeInTheDocument();
+  });
+
+  it("has no AI or contact button when AI is off and the conversation has no contact", async () => {
+    bridgeWith({}, false);
+    show(BOB);
+    await flush();
+    expect(screen.getByRole("button", { name: "Star" })).toHaveAttribute("aria-pressed", "true");
+    expect(screen.queryByRole("button", { name: "AI Assistant" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "View contact" })).toBeNull();
+  });
+});
+
+describe("bubbles", () => {
+  it.each([
+    [{ body: "plain <b>text</b>" }, "plain <b>text</b>"],
+    [{ body: null, html: "<p>x</p>" }, "(HTML content)"],
+    [{ body: "", html: null }, "(no content)"],
+  ])("%o shows %s as text", async (fields, text) => {
+    bridgeWith({ get_messages: () => page(message({ id: "m", ...fields })) });
+    show();
+    expect(await screen.findByText(text)).toBeInTheDocument();
+    expect(document.querySelector("b")).toBeNull();
+  });
+
+  it("shows a voicemail's badge, body and player, and no e-mail parts", async () => {
+    bridgeWith({ get_messages: () => page(message({ id: "v", messageType: "TYPE_VOICEMAIL", body: "Left a message" })) });
+    show();
+    expect(await screen.findByText("Voicemail")).toBeInTheDocument();
+    expect(screen.getByText("Left a message")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Play voicemail" })).toBeInTheDocument();
+    expect(screen.queryByRole("button", { name: "View full email" })).toBeNull();
+  });
+
+  it("shows an e-mail as a card with its subject and preview", async () => {
+    bridgeWith({
+      get_messages: () =>
+        page(
+          message({ id: "e", messageType: "TYPE_EMAIL", subject: "Invoice", body: "<p>Due soon</p>", contentType: "text/html" }),
+          message({ id: "f", messageType: "TYPE_EMAIL", subject: "", body: "" }),
+        ),
+    });
+    show();
+    expect(await screen.findByText("Invoice")).toBeInTheDocument();
+    expect(screen.getByText("Due soon")).toBeInTheDocument();
+    expect(screen.getByText("Email", { selector: "span.font-semibold" })).toBeInTheDocument();
+    expect(screen.getAllByRole("button", { name: "View full email" })).toHaveLength(2);
+  });
+});
+
+describe("full e-mail", () => {
+  afterEach(() => vi.restoreAllMocks());
+
+  it("opens the inline body without a request, showing (empty) for an empty one", async () => {
+    const bridge = bridgeWith({
+      get_messages: () => page(message({ id: "e", messageType: "TYPE_EMAIL", body: "" })),
+    });
+    show();
+    await userEvent.click(await screen.findByRole("button", { name: "View full email" }));
+    expect(screen.getByText("(empty)")).toBeInTheDocument();
+    expect(bridge.callsOf("get_email_message")).toHaveLength(0);
+    await userEvent.click(screen.getByRole("button", { name: "Hide full email" }));
+    expect(screen.queryByText("(empty)")).toBeNull();
+  });
+
+  it("loads the full e-mail once into the sandboxed frame", async () => {
+    const html = '<p>Hello</p><script>parent.document.title = "owned"</script>';
+    const bridge = bridgeWith({
+      get_messages: () => page(message({ id: "e", messageType: "TYPE_EMAIL", emailMessageId: "em1", body: "short" })),
+      get_email_message: () => ({ id: "em1", body: html, contentType: "text/html" }),
+    });
+    show();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "View full email" }));
+    expect(bridge.callsOf("get_email_message")[0].args).toEqual({ locationId: "L1", emailMessageId: "em1" });
+    const frame = await screen.findByTitle("Email content");
+    expect(frame.getAttribute("srcdoc")).toBe(html);
+    const sandbox = frame.getAttribute("sandbox")!.split(/\s+/);
+    for (const token of ["allow-scripts", "allow-forms", "allow-popups", "allow-top-navigation", "allow-modals"]) {
+      expect(sandbox).not.toContain(token);
+    }
+    await user.click(screen.getByRole("button", { name: "Hide full email" }));
+    await user.click(screen.getByRole("button", { name: "View full email" }));
+    expect(screen.getByTitle("Email content")).toBeInTheDocument();
+    expect(bridge.callsOf("get_email_message")).toHaveLength(1);
+  });
+
+  it.each([
+    ["a plain-text e-mail as a paragraph", () => ({ id: "em1", body: "line 1\nline 2", contentType: "text/plain" }), "line 1\nline 2"],
+    ["a null body as (empty)", () => ({ id: "em1", body: null, contentType: null }), "(empty)"],
+    ["a failure", () => Promise.reject("Resource not found."), "Could not load email."],
+  ])("shows %s", async (_, handler, text) => {
+    bridgeWith({
+      get_messages: () => page(message({ id: "e", messageType: "TYPE_EMAIL", emailMessageId: "em1" })),
+      get_email_message: handler,
+    });
+    show();
+    await userEvent.click(await screen.findByRole("button", { name: "View full email" }));
+    expect(await screen.findByText((_, el) => el?.tagName === "P" && el.textContent === text)).toBeInTheDocument();
+    expect(screen.queryByTitle("Email content")).toBeNull();
+  });
+});
+
+describe("voicemail", () => {
+  beforeEach(() => {
+    URL.createObjectURL = vi.fn(() => "blob:voicemail");
+  });
+
+  it("requests transcript and recording together and plays the recording from a blob", async () => {
+    const bridge = bridgeWith({
+      get_messages: () => page(message({ id: "v1", messageType: "TYPE_VOICEMAIL" })),
+      get_transcription: () => [
+        { transcript: "Hello", mediaChannel: 1 },
+        { transcript: null },
+        { transcript: "call me back" },
+      ],
+      download_recording: () => btoa("ID3audio"),
+    });
+    show();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Play voicemail" }));
+    expect(await screen.findByText("Hello call me back")).toBeInTheDocument();
+    expect(bridge.callsOf("get_transcription")[0].args).toEqual({ locationId: "L1", messageId: "v1" });
+    expect(bridge.callsOf("download_recording")[0].args).toEqual({ locationId: "L1", messageId: "v1" });
+    const blob = vi.mocked(URL.createObjectURL).mock.calls[0][0] as Blob;
+    expect(blob.type).toBe("audio/mpeg");
+    expect(await blob.text()).toBe("ID3audio");
+    expect(document.querySelector("audio")).toHaveAttribute("src", "blob:voicemail");
+
+    await user.click(screen.getByRole("button", { name: "Hide voicemail" }));
+    await user.click(screen.getByRole("button", { name: "Play voicemail" }));
+    expect(bridge.callsOf("download_recording")).toHaveLength(1);
+  });
+
+  it("shows (no transcript) when no sentence has text", async () => {
+    bridgeWith({
+      get_messages: () => page(message({ id: "v1", messageType: "TYPE_VOICEMAIL" })),
+      get_transcription: () => [{ transcript: null }],
+      download_recording: () => btoa("x"),
+    });
+    show();
+    await userEvent.click(await screen.findByRole("button", { name: "Play voicemail" }));
+    expect(await screen.findByText("(no transcript)")).toBeInTheDocument();
+  });
+
+  it("shows the failure without a player and asks again at the next opening", async () => {
+    const bridge = bridgeWith({
+      get_messages: () => page(message({ id: "v1", messageType: "TYPE_VOICEMAIL" })),
+      get_transcription: () => [{ transcript: "hi" }],
+      download_recording: () => Promise.reject("Resource not found."),
+    });
+    show();
+    const user = userEvent.setup();
+    await user.click(await screen.findByRole("button", { name: "Play voicemail" }));
+    expect(await screen.findByText("Could not load voicemail.")).toBeInTheDocument();
+    expect(document.querySelector("audio")).toBeNull();
+    await user.click(screen.getByRole("button", { name: "Hide voicemail" }));
+    await user.click(screen.getByRole("button", { name: "Play voicemail" }));
+    await flush();
+    expect(bridge.callsOf("download_recording")).toHaveLength(2);
+  });
+});
+
+describe("EmailFrame", () => {
+  async function loadedFrame(content: string, bodyHeight = 0) {
+    bridgeWith({
+      get_messages: () => page(message({ id: "e", messageType: "TYPE_EMAIL", emailMessageId: "em1" })),
+      get_email_message: () => ({ id: "em1", body: content, contentType: "text/html" }),
+      "plugin:opener|open_url": () => null,
+    });
+    show();
+    await userEvent.click(await screen.findByRole("button", { name: "View full email" }));
+    const frame = (await screen.findByTitle("Email content")) as HTMLIFrameElement;
+    // jsdom does not parse srcdoc: put the document in place as the browser would, then load.
+    const doc = frame.contentDocument!;
+    doc.body.innerHTML = content;
+    Object.defineProperty(doc.body, "scrollHeight", { configurable: true, value: bodyHeight });
+    fireEvent.load(frame);
+    return { frame, doc };
+  }
+
+  it.each([
+    [500, "516px"],
+    [40, "120px"],
+  ])("fits the frame to content %i px high", async (height, expected) => {
+    const { frame } = await loadedFrame("<p>x</p>", height);
+    expect(frame.style.height).toBe(expected);
+  });
+
+  // A frame without scripts runs no listeners in the web view, so clicks are
+  // caught beside it and the link under them found by hit-testing.
+  it.each([
+    ["https://example.com/a?b=1", "https://example.com/a?b=1"],
+    ["http://example.com/", "http://example.com/"],
+    ["mailto:ada@x.example", "mailto:ada@x.example"],
+    ["tel:+15550100", "tel:+15550100"],
+    ["javascript:alert(1)", null],
+    ["file:///etc/passwd", null],
+    ["ftp://example.com/f", null],
+  ])("a click on a link to %s opens %s outside", async (href, opened) => {
+    const { frame, doc } = await loadedFrame(`<a href="${href}"><span>go</span></a>`);
+    const hits: [number, number][] = [];
+    doc.elementFromPoint = (x, y) => {
+      hits.push([x, y]);
+      return doc.querySelector("span");
+    };
+    vi.spyOn(frame, "getBoundingClientRect").mockReturnValue({ left: 100, top: 50 } as DOMRect);
+    const invoke = vi.spyOn(window.__kestrovane!, "invoke");
+    fireEvent.click(frame.parentElement!, { clientX: 130, clientY: 80 });
+    expect(hits).toEqual([[30, 30]]);
+    const calls = invoke.mock.calls.filter(([cmd]) => cmd === "plugin:opener|open_url");
+    expect(calls).toEqual(opened ? [["plugin:opener|open_url", { url: opened }]] : []);
+  });
+
+  it("takes no pointer input itself and opens nothing for a click beside the links", async () => {
+    const { frame, doc } = await loadedFrame("<p>text</p>");
+    expect(frame).toHaveClass("pointer-events-none");
+    doc.elementFromPoint = () => doc.querySelector("p");
+    const invoke = vi.spyOn(window.__kestrovane!, "invoke");
+    fireEvent.click(frame.parentElement!, { clientX: 5, clientY: 5 });
+    expect(invoke).not.toHaveBeenCalled();
+  });
+});
