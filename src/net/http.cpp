@@ -157,6 +157,7 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
     }
   }
   ex->response.body.append(data, size * n);
+  if (ex->request->on_body_piece) ex->request->on_body_piece(std::string_view(data, size * n), ex->response);
   return size * n;
 }
 

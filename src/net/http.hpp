@@ -4,6 +4,7 @@
 // clients and threads (one curl share handle), which changes nothing callers see.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,8 @@ struct Header {
   bool operator==(const Header&) const = default;
 };
 
+struct Response;
+
 struct Request {
   Method method = Method::Get;
   std::string url;
@@ -38,6 +41,9 @@ struct Request {
   std::chrono::milliseconds connect_timeout{0};  // 0: curl's default
   std::chrono::seconds stall_timeout{0};         // fail when no byte arrives for this long; 0: never
   ReadBody read_body = ReadBody::Always;
+  // Called for each piece of the final answer's body as it arrives, with the
+  // answer so far (status, headers and the body up to and with the piece).
+  std::function<void(std::string_view piece, const Response& so_far)> on_body_piece;
 };
 
 struct Response {

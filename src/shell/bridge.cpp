@@ -86,7 +86,7 @@ void open_and_answer(App& app, std::string url, commands::Reply reply) {
 Plugin app_module() {
   Plugin p{"app", {}, {}};
   p.commands["version"] = guarded([](App& app, PluginCall& call) {
-    call.reply.send(commands::Outcome::success(json_text(app.context().package.version)));
+    call.reply.send(commands::Outcome::success(json_text(app.context().package.version.text())));
   });
   return p;
 }
@@ -149,9 +149,6 @@ Plugin shell_plugin() {
 // Links of the app's scheme reach native listeners as "deep-link://new-url";
 // the backend delivers them. The page's own deep-link calls are not built.
 Plugin deep_link_plugin() { return Plugin{"deep-link", {}, {}}; }
-
-// Its commands are granted; they arrive with the updater.
-Plugin updater_plugin() { return Plugin{"updater", {}, {}}; }
 
 Plugin process_plugin() {
   Plugin p{"process", {}, {}};

@@ -47,11 +47,13 @@ class EventHub {
 // (listen, unlisten).
 Plugin app_module();
 Plugin event_module(EventHub& hub);
+// "resources" (close): lets go of a handle the page holds, such as an offered update.
+Plugin resources_module();
 // The five plug-ins, in the order start-up registers them.
 Plugin opener_plugin();
 Plugin shell_plugin();
 Plugin deep_link_plugin();
-Plugin updater_plugin();
+Plugin updater_plugin();  // shell/updater/plugin.cpp
 Plugin process_plugin();
 
 class Bridge {

@@ -57,12 +57,13 @@ test("invoke resolves with results and rejects with error texts", async () => {
           "^((mailto:\\w+)|(tel:\\w+)|(https?://\\w+)).+",
       },
     ],
-    // granted, but arriving with the updater
-    [["plugin:updater|check", {}], { err: "Command plugin:updater|check not found" }],
+    // granted, but not provided by this build
     [["plugin:window|is_focused", {}], { err: "Command plugin:window|is_focused not found" }],
   ];
   for (const [call, expected] of cases) assert.deepEqual(await app.invoke(...call), expected, call[0]);
   assert.equal(await app.title(), "Kestrovane Zidad", "set_title changed nothing");
+  // The runner points the updater at a closed loopback port.
+  assert.match((await app.invoke("plugin:updater|check")).err, /^could not fetch the release manifest: .*127\.0\.0\.1 port 9/);
 });
 
 test("messages that are not the bridge's format get an error envelope", async () => {

@@ -68,7 +68,8 @@ async function http(method, url, body, timeoutMs = 30000) {
   return json.value;
 }
 
-export async function startApp(profile = makeHome(), extraEnv = {}) {
+// options.binary: another copy of the app to start (the update test's).
+export async function startApp(profile = makeHome(), extraEnv = {}, options = {}) {
   const env = appEnv(profile, extraEnv);
   const port = await freePort();
   const driver = spawn("WebKitWebDriver", [`--port=${port}`], { env, stdio: ["ignore", "ignore", "inherit"] });
@@ -87,7 +88,11 @@ export async function startApp(profile = makeHome(), extraEnv = {}) {
   const session = await http(
     "POST",
     `${base}/session`,
-    { capabilities: { alwaysMatch: { "webkitgtk:browserOptions": { binary: APP, args: ["--automation"] } } } },
+    {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: options.binary ?? APP, args: ["--automation"] } },
+      },
+    },
     20000,
   );
   const s = `${base}/session/${session.sessionId}`;
@@ -123,6 +128,13 @@ export async function startApp(profile = makeHome(), extraEnv = {}) {
         ],
       }),
     click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
+    type: (el, text) => http("POST", `${s}/element/${Object.values(el)[0]}/value`, { text }),
+    // The element whose visible text is exactly `text`, or null.
+    findByText: async (css, text) => {
+      const all = await http("POST", `${s}/elements`, { using: "css selector", value: css });
+      for (const el of all) if ((await http("GET", `${s}/element/${Object.values(el)[0]}/text`)).trim() === text) return el;
+      return null;
+    },
     async close() {
       try {
         await http("DELETE", s, undefined, 10000);

@@ -18,6 +18,7 @@ if [[ -z ${KZ_E2E_INNER:-} ]]; then
   export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache
   # No test reaches the internet: the servers point at a closed loopback port.
   export KESTROVANE_ACCOUNT_URL=http://127.0.0.1:9 KESTROVANE_CRM_URL=http://127.0.0.1:9
+  export KESTROVANE_UPDATE_URL=https://127.0.0.1:9/downloads/kestrovane-dezar/latest.json
   export NO_AT_BRIDGE=1
   unset DBUS_SESSION_BUS_ADDRESS DISPLAY
   KZ_E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x800x24" dbus-run-session -- "$0" "$@"

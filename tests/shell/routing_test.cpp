@@ -83,7 +83,7 @@ TEST(Routing, MessagesGetTheirOneAnswer) {
       {R"({"cmd":"plugin:app|version"})", false, R"({"err":"Command plugin:app|version not allowed by ACL"})"},
       {R"({"cmd":"plugin:window|set_title","args":{"title":"x"}})", true,
        R"({"err":"Command plugin:window|set_title not allowed by ACL"})"},
-      {R"({"cmd":"plugin:updater|check","args":{}})", true, R"({"err":"Command plugin:updater|check not found"})"},
+      {R"({"cmd":"plugin:window|is_focused","args":{}})", true, R"({"err":"Command plugin:window|is_focused not found"})"},
       {R"({"cmd":"plugin:channel|fetch","args":{}})", false, R"({"err":"Command plugin:channel|fetch not found"})"},
       {R"({"cmd":"plugin:opener|open_url","args":{"url":"tel:1"}})", true, R"({"ok":null})"},
       {R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///x"}})", true,

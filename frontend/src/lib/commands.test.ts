@@ -3,7 +3,7 @@ import { installFakeBridge } from "@/test/fakeBridge";
 import * as commands from "./commands";
 import { invoke, listen, withValues } from "./ipc";
 import { sessionTokenStore } from "./sessionTokenStore";
-import { checkUpdate, downloadAndInstall, restartApp } from "./shell";
+import { checkUpdate, downloadAndInstall, progressEvent, restartApp } from "./shell";
 
 /** The JSON text the bridge would carry for a call's arguments. */
 function sentJson(bridge: ReturnType<typeof installFakeBridge>, cmd: string) {
@@ -105,17 +105,27 @@ describe("command arguments", () => {
     ],
     ["save_session_token", () => sessionTokenStore.save("s3cret"), "save_session_token", { token: "s3cret" }],
     ["the update check", () => checkUpdate(), "plugin:updater|check", null],
-    [
-      "download and install names the update's handle",
-      () => downloadAndInstall({ rid: 7, version: "1.2.0", currentVersion: "1.1.0" }),
-      "plugin:updater|download_and_install",
-      { rid: 7 },
-    ],
     ["restart", () => restartApp(), "plugin:process|restart", null],
   ])("%s", async (_, call, cmd, expected) => {
     const bridge = installFakeBridge({ [cmd]: () => null });
     await call();
     expect(sentJson(bridge, cmd)).toEqual(expected);
+  });
+
+  it("download and install names the update's handle and a progress channel it listens to for the call", async () => {
+    const seen: unknown[] = [];
+    const bridge = installFakeBridge({
+      "plugin:updater|download_and_install": (args) => {
+        const channel = (args as { onEvent: number }).onEvent;
+        bridge.emit(progressEvent(channel), { event: "Finished" });
+        return null;
+      },
+    });
+    await downloadAndInstall({ rid: 7, version: "1.2.0", currentVersion: "1.1.0" }, (m) => seen.push(m));
+    const args = sentJson(bridge, "plugin:updater|download_and_install") as { rid: number; onEvent: number };
+    expect(args.rid).toBe(7);
+    expect(seen).toEqual([{ event: "Finished" }]);
+    expect(bridge.listenerCount(progressEvent(args.onEvent))).toBe(0);
   });
 
   it("hands back the result unchanged and rejects with the native text", async () => {

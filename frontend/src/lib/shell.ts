@@ -17,8 +17,27 @@ export const appVersion = () => invoke<string>("plugin:app|version");
 /** Resolves with null when no newer release exists. */
 export const checkUpdate = () => invoke<UpdateDescription | null>("plugin:updater|check");
 
-export const downloadAndInstall = (update: UpdateDescription) =>
-  invoke<null>("plugin:updater|download_and_install", { rid: update.rid });
+/** The event on which the native side sends the messages of progress channel `n`. */
+export const progressEvent = (n: number) => `updater://download-progress/${n}`;
+let nextChannel = 1;
+
+/**
+ * Downloads, verifies and installs the update. Its progress messages
+ * ({event: "Started" | "Progress" | "Finished", data}) go to `onProgress`
+ * through a channel that lives as long as the call.
+ */
+export async function downloadAndInstall(
+  update: UpdateDescription,
+  onProgress: (message: unknown) => void = () => {},
+): Promise<null> {
+  const channel = nextChannel++;
+  const stop = await listen(progressEvent(channel), onProgress);
+  try {
+    return await invoke<null>("plugin:updater|download_and_install", { rid: update.rid, onEvent: channel });
+  } finally {
+    await stop().catch(() => {});
+  }
+}
 
 export const restartApp = () => invoke<null>("plugin:process|restart");
 

@@ -19,6 +19,7 @@
 #include "shell/origin.hpp"
 #include "shell/scripts.hpp"
 #include "shell/shell.hpp"
+#include "shell/updater/executable.hpp"
 
 namespace kz::shell {
 
@@ -73,6 +74,7 @@ class GtkShellApp final : public App {
     std::vector<Plugin> plugins;
     plugins.push_back(app_module());
     plugins.push_back(event_module(hub_));
+    plugins.push_back(resources_module());
     for (auto& p : builder_.plugins) plugins.push_back(std::move(p));
     builder_.plugins.clear();
     bridge_ = std::make_unique<Bridge>(*this, std::move(plugins), builder_.hooks.invoke);
@@ -263,7 +265,7 @@ void GtkShellApp::on_predefined(GSimpleAction* action, GVariant*, gpointer self)
     }
   } else if (name == "about") {
     const auto& pkg = app->context_.package;
-    gtk_show_about_dialog(win, "program-name", pkg.name.c_str(), "version", pkg.version.c_str(), "comments",
+    gtk_show_about_dialog(win, "program-name", pkg.name.c_str(), "version", pkg.version.text().c_str(), "comments",
                           pkg.description.c_str(), nullptr);
   }
 }
@@ -353,7 +355,9 @@ void GtkShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSessi
   auto* app = static_cast<GtkShellApp*>(self);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, app->context_.package.name.c_str());
-  webkit_application_info_set_version(info, 1, 1, 0);
+  const config::SemVer& v = app->context_.package.version;
+  webkit_application_info_set_version(info, static_cast<guint64>(v.major), static_cast<guint64>(v.minor),
+                                      static_cast<guint64>(v.patch));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view",
@@ -424,6 +428,13 @@ void GtkShellApp::create_window(const config::WindowSettings& ws) {
   window_ = gtk_application_window_new(gapp_);
   GtkWindow* win = GTK_WINDOW(window_);
   gtk_window_set_title(win, ws.title.c_str());
+  if (context_.window_icon.size() == 32 * 32 * 4) {
+    GBytes* bytes = g_bytes_new(context_.window_icon.data(), context_.window_icon.size());
+    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, 32, 32, 32 * 4);
+    gtk_window_set_icon(win, icon);
+    g_object_unref(icon);
+    g_bytes_unref(bytes);
+  }
   gtk_window_set_resizable(win, ws.resizable);
   gtk_window_set_decorated(win, ws.decorations);
   gtk_window_set_deletable(win, ws.closable);
@@ -575,16 +586,18 @@ int GtkShellApp::run() {
 
 int run(Builder builder, config::AppContext context, RunOptions options) {
   g_main_thread = std::this_thread::get_id();
+  // Resolved before an update can rename a new file over it.
+  const std::filesystem::path exe = current_executable();
   auto app = std::make_unique<GtkShellApp>(std::move(builder), std::move(context), options);
   int status = app->run();
   const bool restart = app->restart_requested();
   app.reset();
   if (restart) {
-    // The same program with the same arguments, once this instance has let go
-    // of its bus name.
+    // The program's file (which an update may have replaced) with the same
+    // arguments, once this instance has let go of its bus name.
     std::vector<char*> argv(options.argv, options.argv + options.argc);
     argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
+    ::execv(exe.empty() ? "/proc/self/exe" : exe.c_str(), argv.data());
     std::perror("restart failed");
     return 1;
   }

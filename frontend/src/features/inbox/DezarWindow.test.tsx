@@ -151,7 +151,7 @@ describe("Update Now", () => {
     await user.click(await screen.findByRole("button", { name: "Update Now" }));
     expect(screen.getByRole("button", { name: "Installing…" })).toBeDisabled();
     expect(screen.getByRole("button", { name: "Dismiss" })).toBeDisabled();
-    expect(bridge.callsOf("plugin:updater|download_and_install")[0].args).toEqual({ rid: 3 });
+    expect(bridge.callsOf("plugin:updater|download_and_install")[0].args).toMatchObject({ rid: 3 });
     expect(bridge.callsOf("plugin:process|restart")).toHaveLength(0);
     await act(async () => install.resolve(null));
     expect(bridge.callsOf("plugin:process|restart")).toHaveLength(1);
