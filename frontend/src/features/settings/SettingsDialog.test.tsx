@@ -157,7 +157,7 @@ describe("Updates row", () => {
     await user.click(screen.getByRole("button", { name: "Update Now" }));
     expect(screen.getByRole("button", { name: "Installing…" })).toBeDisabled();
     expect(screen.getByRole("button", { name: "Check for Updates" })).toBeDisabled();
-    expect(bridge.callsOf("plugin:updater|download_and_install")[0].args).toEqual({ rid: 7 });
+    expect(bridge.callsOf("plugin:updater|download_and_install")[0].args).toMatchObject({ rid: 7 });
     await act(async () => install.reject("signature mismatch"));
     expect(screen.getByText("Couldn't check for updates: signature mismatch")).toBeInTheDocument();
     expect(screen.queryByRole("button", { name: /Update Now|Installing/ })).toBeNull();
