@@ -3,7 +3,12 @@ import type { Layout } from "react-resizable-panels";
 import { Dialog, DialogContent, DialogHeader, DialogTitle } from "@/components/ui/dialog";
 import { ResizableHandle, ResizablePanel, ResizablePanelGroup } from "@/components/ui/resizable";
 import { TooltipProvider } from "@/components/ui/tooltip";
+import { Composer } from "@/features/composer/Composer";
+import { composerPropsFor } from "@/features/composer/threadComposer";
 import { ConversationList } from "@/features/conversations/ConversationList";
+import { NewMessageDialog } from "@/features/newMessage/NewMessageDialog";
+import { SettingsDialog } from "@/features/settings/SettingsDialog";
+import { signOutAndReload } from "@/features/settings/signOut";
 import { ThreadView } from "@/features/thread/ThreadView";
 import type { Location } from "@/lib/types";
 import { useInboxState } from "./inboxState";
@@ -19,11 +24,6 @@ import {
   savePanelLayout,
   type PanelLayout,
 } from "./panelLayout";
-import { Composer } from "@/features/composer/Composer";
-import { composerPropsFor } from "@/features/composer/threadComposer";
-import { NewMessageDialog } from "@/features/newMessage/NewMessageDialog";
-import { SettingsDialog } from "@/features/settings/SettingsDialog";
-import { signOutAndReload } from "@/features/settings/signOut";
 import { Sidebar } from "./Sidebar";
 import { UpdateBanner } from "./UpdateBanner";
 import { useUpdateFlow } from "./useUpdateFlow";
