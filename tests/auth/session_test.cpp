@@ -16,6 +16,7 @@ using commands::Outcome;
 using fakes::Reply;
 using fakes::RigOptions;
 using fakes::SessionRig;
+using fakes::closed_port;
 
 namespace {
 
@@ -33,18 +34,6 @@ RigOptions short_timeout() {
   return o;
 }
 
-int closed_port() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
 
 bool starts_with(const std::string& s, std::string_view p) { return s.rfind(p, 0) == 0; }
 

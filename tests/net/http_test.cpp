@@ -21,6 +21,7 @@ using kz::net::Client;
 using kz::net::Method;
 using kz::net::ReadBody;
 using kz::net::Request;
+using kz::fakes::closed_port;
 
 namespace {
 
@@ -31,19 +32,6 @@ Request get(std::string url) {
   return r;
 }
 
-// A port on which nothing listens.
-int closed_port() {
-  int s = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  int port = ntohs(a.sin_port);
-  ::close(s);
-  return port;
-}
 
 }  // namespace
 
