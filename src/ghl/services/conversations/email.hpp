@@ -13,9 +13,8 @@
 
 namespace kz::ghl {
 
-// The e-mail as read, before the id is settled.
-struct GhlEmailMessageRaw {
-  std::optional<std::string> id;
+// Every field of an e-mail but its id, which the reading stage may lack.
+struct GhlEmailFields {
   std::optional<std::string> alt_id;
   std::optional<std::string> thread_id;
   std::optional<std::string> location_id;
@@ -36,30 +35,16 @@ struct GhlEmailMessageRaw {
   std::optional<std::string> reply_to_message_id;
   std::optional<std::string> source;
   std::optional<std::string> conversation_provider_id;
+  bool operator==(const GhlEmailFields&) const = default;
 };
 
-struct GhlEmailMessage {
+// The e-mail as read, before the id is settled.
+struct GhlEmailMessageRaw : GhlEmailFields {
+  std::optional<std::string> id;
+};
+
+struct GhlEmailMessage : GhlEmailFields {
   std::string id;
-  std::optional<std::string> alt_id;
-  std::optional<std::string> thread_id;
-  std::optional<std::string> location_id;
-  std::optional<std::string> contact_id;
-  std::optional<std::string> conversation_id;
-  std::optional<std::string> date_added;
-  std::optional<std::string> subject;
-  std::optional<std::string> body;
-  std::optional<std::string> direction;
-  std::optional<std::string> status;
-  std::optional<std::string> content_type;
-  std::optional<std::vector<std::string>> attachments;
-  std::optional<std::string> provider;
-  std::optional<std::string> from;
-  std::optional<std::vector<std::string>> to;
-  std::optional<std::vector<std::string>> cc;
-  std::optional<std::vector<std::string>> bcc;
-  std::optional<std::string> reply_to_message_id;
-  std::optional<std::string> source;
-  std::optional<std::string> conversation_provider_id;
   bool operator==(const GhlEmailMessage&) const = default;
 };
 
