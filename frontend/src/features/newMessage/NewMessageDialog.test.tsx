@@ -3,7 +3,8 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
 import type { GhlContact, GhlPhoneNumber } from "@/lib/types";
 import { deferred, installFakeBridge, type Handler } from "@/test/fakeBridge";
-import { initialsOf, recipientName, resultName } from "./contactNames";
+import { contactInitials } from "@/features/panels/contactModel";
+import { recipientName, resultName } from "./contactNames";
 import { NewMessageDialog, type NewMessageDialogProps } from "./NewMessageDialog";
 
 const contact = (fields: Partial<GhlContact>): GhlContact =>
@@ -60,9 +61,9 @@ describe("contact names", () => {
   });
 
   it("makes the avatar from the first two characters", () => {
-    expect(initialsOf("ann lee")).toBe("AN");
-    expect(initialsOf("😀x")).toBe("😀X");
-    expect(initialsOf("+1555")).toBe("+1");
+    expect(contactInitials("ann lee")).toBe("AN");
+    expect(contactInitials("😀x")).toBe("😀X");
+    expect(contactInitials("+1555")).toBe("+1");
   });
 });
 

@@ -13,7 +13,8 @@ import { smsCounterText } from "@/features/composer/messageFormat";
 import { PhoneNumberPicker } from "@/features/composer/PhoneNumberPicker";
 import { buildSendRequest } from "@/features/composer/sendRequest";
 import { useFromEmail, usePhoneNumbers } from "@/features/composer/senderHooks";
-import { initialsOf, recipientName, resultName } from "./contactNames";
+import { contactInitials } from "@/features/panels/contactModel";
+import { recipientName, resultName } from "./contactNames";
 import { LocationMenu } from "./LocationMenu";
 
 export interface NewMessageDialogProps {
@@ -194,7 +195,7 @@ export function NewMessageDialog({ locations, initialLocationId, onSent, onClose
                     className="flex size-8 shrink-0 items-center justify-center rounded-full bg-muted text-xs font-medium"
                     aria-hidden
                   >
-                    {initialsOf(name)}
+                    {contactInitials(name)}
                   </span>
                   <span className="flex min-w-0 flex-col">
                     <span className="truncate text-sm font-medium">{name}</span>

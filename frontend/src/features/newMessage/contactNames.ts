@@ -11,8 +11,3 @@ export function resultName(contact: GhlContact): string {
 export function recipientName(contact: GhlContact): string {
   return contact.name || contact.email || contact.phone || "";
 }
-
-/** The avatar's letters: the first two characters of the name, upper-cased. */
-export function initialsOf(name: string): string {
-  return Array.from(name).slice(0, 2).join("").toUpperCase();
-}
