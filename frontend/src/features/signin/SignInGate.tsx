@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { Button } from "@/components/ui/button";
-import { beginSignIn, getAuthState, listLocations, restoreSession, signOut, waitForSignIn } from "@/lib/commands";
+import { beginSignIn, getAuthState, listLocations, restoreSession, waitForSignIn } from "@/lib/commands";
 import { errorText } from "@/lib/friendlyError";
+import { endSession } from "@/lib/session";
 import { keepSessionToken, sessionTokenStore } from "@/lib/sessionTokenStore";
 import type { Location } from "@/lib/types";
 import { EmailSignInPanel } from "./EmailSignInPanel";
@@ -77,16 +78,7 @@ export function SignInGate({ children }: SignInGateProps) {
   }
 
   async function gateSignOut() {
-    try {
-      await signOut();
-    } catch {
-      // The native side clears its session regardless of the server's answer.
-    }
-    try {
-      await sessionTokenStore.clear();
-    } catch {
-      // Nothing stored to clear.
-    }
+    await endSession();
     session.current += 1;
     setLocations(null);
     setLocationsError(null);
