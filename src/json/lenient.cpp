@@ -1,6 +1,7 @@
 #include "json/lenient.hpp"
 
 #include "json/writer.hpp"
+#include "util/text.hpp"
 
 namespace kz::json {
 
@@ -70,20 +71,6 @@ std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t
 }
 
 namespace {
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    auto pos = s.find(sep, start);
-    if (pos == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, pos - start));
-    start = pos + 1;
-  }
-}
-
 std::optional<std::int64_t> parse_date_time(std::string_view text) {
   auto t = text.find('T');
   if (t == std::string_view::npos) return std::nullopt;

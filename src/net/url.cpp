@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "util/text.hpp"
+
 namespace kz::net {
 
 namespace {
@@ -75,20 +77,6 @@ std::optional<std::uint64_t> ipv4_number(std::string_view s) {
     if (v > 0xFFFFFFFFFFull) v = 0xFFFFFFFFFFull;  // saturate: too big anyway
   }
   return v;
-}
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t p = s.find(sep, start);
-    if (p == std::string_view::npos) {
-      parts.push_back(s.substr(start));
-      return parts;
-    }
-    parts.push_back(s.substr(start, p - start));
-    start = p + 1;
-  }
 }
 
 bool ends_in_a_number(std::string_view host) {

@@ -2,6 +2,7 @@
 // Small text helpers shared by protocol code (header names, host names).
 
 #include <string_view>
+#include <vector>
 
 namespace kz {
 
@@ -15,6 +16,21 @@ constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// The pieces between every `sep`, empty ones included ("a..b" gives 3).
+inline std::vector<std::string_view> split(std::string_view s, char sep) {
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t at = s.find(sep, start);
+    if (at == std::string_view::npos) {
+      parts.push_back(s.substr(start));
+      return parts;
+    }
+    parts.push_back(s.substr(start, at - start));
+    start = at + 1;
+  }
 }
 
 }  // namespace kz
