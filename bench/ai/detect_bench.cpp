@@ -34,7 +34,7 @@ int silent_listener(int& port) {
 }
 
 double run(int rounds) {
-  kz::app::StateRegistry reg;
+  kz::runtime::StateRegistry reg;
   const auto* entry = kz::commands::find_command("ai_detect_providers");
   double worst = 0, total = 0;
   for (int i = 0; i < rounds; ++i) {

@@ -57,7 +57,7 @@ void print_plan(const std::filesystem::path& file) {
   sqlite3_close(db);
 }
 
-kz::commands::Outcome call(const kz::app::StateRegistry& reg, const std::string& name, const std::string& args) {
+kz::commands::Outcome call(const kz::runtime::StateRegistry& reg, const std::string& name, const std::string& args) {
   auto parsed = kz::json::parse(args);
   kz::commands::Call c{name, std::move(*parsed), {}};
   return kz::commands::Dispatcher::run(*kz::commands::find_command(name), c, reg, nullptr);
@@ -84,7 +84,7 @@ int main() {
       plan_shown = true;
     }
     auto store = kz::ai::open_memory_store(sub);
-    kz::app::StateRegistry reg;
+    kz::runtime::StateRegistry reg;
     kz::ai::register_ai_state(reg, *store);
 
     constexpr int kRounds = 20;

@@ -20,7 +20,10 @@ inline thread_local bool t_counted = false;  // a benchmark opts its own thread 
 // Every block carries a header: its size, or 0 when it was not counted.
 inline constexpr std::size_t kHeader = alignof(std::max_align_t);
 
-inline void* allocate(std::size_t n) {
+// Kept out of line: inlined into a caller, GCC at -O3 follows the header
+// arithmetic back into the caller's object and warns of bounds and
+// mismatched frees that are not there.
+[[gnu::noinline]] inline void* allocate(std::size_t n) {
   auto* p = static_cast<unsigned char*>(std::malloc(n + kHeader));
   if (!p) return nullptr;
   std::size_t counted = t_counted ? n : 0;
@@ -33,7 +36,7 @@ inline void* allocate(std::size_t n) {
   }
   return p + kHeader;
 }
-inline void release(void* q) {
+[[gnu::noinline]] inline void release(void* q) {
   if (!q) return;
   auto* p = static_cast<unsigned char*>(q) - kHeader;
   if (std::size_t counted = *reinterpret_cast<std::size_t*>(p)) g_live.fetch_sub(counted);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "alloc_meter.hpp"
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "fakes/account_server.hpp"
 #include "fakes/fake_server.hpp"
@@ -51,7 +51,7 @@ int main() {
   crm.on("POST", "/conversations/messages/upload", fakes::Reply::json(R"({"uploadedFiles":{"big.bin":"https://x"}})"));
   auto store = std::make_shared<ghl::TokenStore>(account.base_url(), "fake-session-token");
   auto factory = std::make_shared<ghl::GhlClientFactory>(store, ghl::CrmSettings{crm.base_url(), {}});
-  app::StateRegistry state;
+  runtime::StateRegistry state;
   state.manage(factory);
 
   json::Array list;

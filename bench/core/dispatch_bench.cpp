@@ -20,7 +20,7 @@ constexpr commands::Entry kTable[] = {{"get_auth_state", &ping}, {"ping", &ping}
 }  // namespace
 
 int main() {
-  app::StateRegistry state;
+  runtime::StateRegistry state;
   commands::Dispatcher d(state, nullptr, runtime::shared_pool(), kTable);
   auto args = json::parse(R"({"id":"abc","n":5})");
   constexpr int kCalls = 100000;

@@ -51,7 +51,7 @@ Result<std::vector<MemoryRevision>, AiError> list_memory_revisions(MemoryStore& 
 
 Result<Unit, AiError> clear_all_memory(MemoryStore& store) { return store.clear_all(); }
 
-void register_ai_state(app::StateRegistry& registry, std::shared_ptr<MemoryStore> store) {
+void register_ai_state(runtime::StateRegistry& registry, std::shared_ptr<MemoryStore> store) {
   auto service = std::make_shared<AiService>(store);
   registry.manage<MemoryStore>(std::move(store));
   registry.manage<AiService>(std::move(service));

@@ -12,7 +12,7 @@
 #include "ai/memory/store.hpp"
 #include "ai/service.hpp"
 #include "ai/types.hpp"
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "util/result.hpp"
 
 namespace kz::ai {
@@ -44,6 +44,6 @@ Result<Unit, AiError> clear_all_memory(MemoryStore& store);
 
 // For the setup hook: registers the store (state `memory`), then the service
 // holding a second handle to the same store (state `service`).
-void register_ai_state(app::StateRegistry& registry, std::shared_ptr<MemoryStore> store);
+void register_ai_state(runtime::StateRegistry& registry, std::shared_ptr<MemoryStore> store);
 
 }  // namespace kz::ai

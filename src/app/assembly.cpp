@@ -14,7 +14,7 @@
 
 namespace kz::app {
 
-void create_managed_state(StateRegistry& state) {
+void create_managed_state(runtime::StateRegistry& state) {
   // The session objects: the TokenStore shared by GhlClientFactory and
   // AuthState, registered GhlClientFactory first. The base URLs are the
   // build-time https values or the environment's loopback/https overrides;
@@ -37,12 +37,12 @@ void create_managed_state(StateRegistry& state) {
 Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
   // The handler reaches AuthState through the managed state, which lives as
   // long as the process.
-  const StateRegistry& state = app.state();
+  const runtime::StateRegistry& state = app.state();
   app.listen(std::string(kDeepLinkEvent), [&state](const std::string& payload) { handle_deep_link(state, payload); });
   return Unit{};
 }
 
-Result<Unit, std::string> open_local_services(shell::App& app, StateRegistry& state,
+Result<Unit, std::string> open_local_services(shell::App& app, runtime::StateRegistry& state,
                                               const std::filesystem::path& data_dir) {
   (void)app;
   auto store = ai::open_memory_store(data_dir);

@@ -4,19 +4,19 @@
 
 #include <filesystem>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "shell/shell.hpp"
 
 namespace kz::app {
 
 // Start-up, before the window: the session objects and the token vault, in
 // their registration order.
-void create_managed_state(StateRegistry& state);
+void create_managed_state(runtime::StateRegistry& state);
 
 // The setup hook's service steps: subscribe the deep-link handler (first),
 // then open the memory store in the data folder and register its state.
 Result<Unit, std::string> subscribe_deep_links(shell::App& app);
-Result<Unit, std::string> open_local_services(shell::App& app, StateRegistry& state,
+Result<Unit, std::string> open_local_services(shell::App& app, runtime::StateRegistry& state,
                                               const std::filesystem::path& data_dir);
 
 }  // namespace kz::app

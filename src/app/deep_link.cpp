@@ -40,7 +40,7 @@ void handle_deep_link(std::string_view payload_json, std::shared_ptr<auth::AuthS
   });
 }
 
-void handle_deep_link(const StateRegistry& state, std::string_view payload_json, runtime::Pool& pool) {
+void handle_deep_link(const runtime::StateRegistry& state, std::string_view payload_json, runtime::Pool& pool) {
   handle_deep_link(payload_json, state.shared<auth::AuthState>(), pool);
 }
 

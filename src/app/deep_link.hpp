@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "runtime/pool.hpp"
 
 namespace kz::auth {
@@ -35,7 +35,7 @@ std::optional<SignInCallback> parse_deep_link_payload(std::string_view payload_j
 void handle_deep_link(std::string_view payload_json, std::shared_ptr<auth::AuthState> auth,
                       runtime::Pool& pool = runtime::shared_pool());
 // The same, with AuthState taken from the managed state.
-void handle_deep_link(const StateRegistry& state, std::string_view payload_json,
+void handle_deep_link(const runtime::StateRegistry& state, std::string_view payload_json,
                       runtime::Pool& pool = runtime::shared_pool());
 
 }  // namespace kz::app

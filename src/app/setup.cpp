@@ -5,7 +5,7 @@
 
 namespace kz::app {
 
-Result<Unit, std::string> setup_app(shell::App& app, StateRegistry& state) {
+Result<Unit, std::string> setup_app(shell::App& app, runtime::StateRegistry& state) {
   if (auto r = subscribe_deep_links(app); !r) return r;
 
   // The developer tools stay off in the window "main"; a missing window is no error.

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "commands/call.hpp"
 #include "json/json.hpp"
 #include "runtime/app_handle.hpp"
@@ -25,7 +25,7 @@ std::string not_found_text(std::string_view command);
 
 class Args {
  public:
-  Args(std::string_view command, const std::variant<json::Value, Bytes>& args, const app::StateRegistry& state,
+  Args(std::string_view command, const std::variant<json::Value, Bytes>& args, const runtime::StateRegistry& state,
        runtime::AppHandle* app)
       : command_(command), args_(args), state_(state), app_(app) {}
 
@@ -73,7 +73,7 @@ class Args {
 
   std::string_view command_;
   const std::variant<json::Value, Bytes>& args_;
-  const app::StateRegistry& state_;
+  const runtime::StateRegistry& state_;
   runtime::AppHandle* app_;
 };
 

@@ -12,7 +12,7 @@ const Entry* find_command(std::string_view name, std::span<const Entry> table) {
   return nullptr;
 }
 
-Outcome Dispatcher::run(const Entry& entry, const Call& call, const app::StateRegistry& state,
+Outcome Dispatcher::run(const Entry& entry, const Call& call, const runtime::StateRegistry& state,
                         runtime::AppHandle* app) {
   Args args(entry.name, call.args, state, app);
   try {

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "commands/args.hpp"
 #include "commands/call.hpp"
 #include "runtime/app_handle.hpp"
@@ -27,7 +27,7 @@ const Entry* find_command(std::string_view name, std::span<const Entry> table = 
 
 class Dispatcher {
  public:
-  Dispatcher(const app::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool = runtime::shared_pool(),
+  Dispatcher(const runtime::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool = runtime::shared_pool(),
              std::span<const Entry> table = command_table())
       : state_(state), app_(app), pool_(pool), table_(table) {}
 
@@ -36,10 +36,10 @@ class Dispatcher {
   bool dispatch(Call& call);
 
   // Runs a call to the end on the calling thread (tests and tools).
-  static Outcome run(const Entry& entry, const Call& call, const app::StateRegistry& state, runtime::AppHandle* app);
+  static Outcome run(const Entry& entry, const Call& call, const runtime::StateRegistry& state, runtime::AppHandle* app);
 
  private:
-  const app::StateRegistry& state_;
+  const runtime::StateRegistry& state_;
   runtime::AppHandle* app_;
   runtime::Pool& pool_;
   std::span<const Entry> table_;

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "commands/call.hpp"
 #include "config/context.hpp"
 #include "runtime/app_handle.hpp"
@@ -39,7 +39,7 @@ using EventHandler = std::function<void(const std::string& payload_json)>;
 class App : public runtime::AppHandle {
  public:
   virtual const config::AppContext& context() const = 0;
-  virtual const app::StateRegistry& state() const = 0;
+  virtual const runtime::StateRegistry& state() const = 0;
   virtual Window* window(std::string_view label) = 0;
   // Subscribes a native listener for the life of the process.
   virtual std::uint64_t listen(std::string event, EventHandler handler) = 0;
@@ -76,7 +76,7 @@ struct Hooks {
 
 struct Builder {
   std::vector<Plugin> plugins;  // in registration order
-  std::shared_ptr<app::StateRegistry> state = std::make_shared<app::StateRegistry>();
+  std::shared_ptr<runtime::StateRegistry> state = std::make_shared<runtime::StateRegistry>();
   Hooks hooks;
 };
 

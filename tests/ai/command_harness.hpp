@@ -54,7 +54,7 @@ class CommandHarness {
  private:
   TempDir dir_;
   std::shared_ptr<MemoryStore> store_;
-  app::StateRegistry registry_;
+  runtime::StateRegistry registry_;
 };
 
 // Sets an environment variable for one scope.

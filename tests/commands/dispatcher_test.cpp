@@ -65,7 +65,7 @@ constexpr Entry kTable[] = {
     {"echo", &echo}, {"note", &note}, {"counter", &counter}, {"failing", &failing}, {"wait_at_gate", &wait_at_gate},
 };
 
-Outcome call(std::string_view name, const char* args_json, const app::StateRegistry& state = {}) {
+Outcome call(std::string_view name, const char* args_json, const runtime::StateRegistry& state = {}) {
   const Entry* e = find_command(name, kTable);
   if (!e) return Outcome::failure(not_found_text(name));
   auto v = json::parse(args_json);
@@ -131,7 +131,7 @@ TEST(Dispatch, BytesPayloadsAreRefusedPerArgument) {
 }
 
 TEST(Dispatch, StateArgumentsAndBodyFailures) {
-  app::StateRegistry state;
+  runtime::StateRegistry state;
   Outcome missing = call("counter", "{}", state);
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.text.find("`factory`"), std::string::npos);
@@ -155,7 +155,7 @@ TEST(Dispatch, CallsRunConcurrentlyOnThePoolAndEachGetsItsOwnAnswer) {
   std::barrier<> all(kCalls);
   gate = &all;
   runtime::Pool pool(1);
-  app::StateRegistry state;
+  runtime::StateRegistry state;
   Dispatcher d(state, nullptr, pool, kTable);
   std::mutex mu;
   std::vector<std::promise<Outcome>> answers(kCalls);

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "auth/state.hpp"
 #include "commands/call.hpp"
 #include "fakes/account_server.hpp"
@@ -68,7 +68,7 @@ class SessionRig {
   std::shared_ptr<ghl::TokenStore> store;
   std::shared_ptr<ghl::GhlClientFactory> factory;
   std::shared_ptr<auth::AuthState> auth;
-  app::StateRegistry state;
+  runtime::StateRegistry state;
   FakeApp app;
 
   // Runs the command through commands::Dispatcher::run with the JSON object

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state.hpp"
+#include "runtime/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "fakes/account_server.hpp"
 #include "fakes/fake_server.hpp"
@@ -29,7 +29,7 @@ struct CrmRig {
   std::shared_ptr<TokenStore> store = std::make_shared<TokenStore>(account.base_url(), "fake-session-token");
   std::shared_ptr<GhlClientFactory> factory = std::make_shared<GhlClientFactory>(
       store, CrmSettings{crm.base_url(), {}, std::chrono::seconds(15), std::chrono::seconds(60)});
-  app::StateRegistry state;
+  runtime::StateRegistry state;
 
   CrmRig() { state.manage(factory); }
 

@@ -24,7 +24,7 @@ class RecordingApp final : public App {
  public:
   RecordingApp() : ctx_(config::build_app_context(config::AssetTable{})) {}
   const config::AppContext& context() const override { return ctx_; }
-  const app::StateRegistry& state() const override { return state_; }
+  const runtime::StateRegistry& state() const override { return state_; }
   Window* window(std::string_view) override { return nullptr; }
   std::uint64_t listen(std::string e, EventHandler h) override { return hub.listen_native(std::move(e), std::move(h)); }
   void open_url_async(std::string url, std::function<void(Result<Unit, std::string>)> done) override {
@@ -44,7 +44,7 @@ class RecordingApp final : public App {
 
  private:
   config::AppContext ctx_;
-  app::StateRegistry state_;
+  runtime::StateRegistry state_;
 };
 
 struct Fixture {

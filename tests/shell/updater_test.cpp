@@ -419,7 +419,7 @@ class RecordingApp final : public App {
     ctx_.config.updater = std::move(s);
   }
   const config::AppContext& context() const override { return ctx_; }
-  const app::StateRegistry& state() const override { return state_; }
+  const runtime::StateRegistry& state() const override { return state_; }
   Window* window(std::string_view) override { return nullptr; }
   std::uint64_t listen(std::string, EventHandler) override { return 0; }
   void open_url_async(std::string, std::function<void(Result<Unit, std::string>)> done) override { done(Unit{}); }
@@ -434,7 +434,7 @@ class RecordingApp final : public App {
 
  private:
   config::AppContext ctx_;
-  app::StateRegistry state_;
+  runtime::StateRegistry state_;
 };
 
 TEST(UpdaterCommands, CheckDescribesTheUpdateAndTheHandleInstallsIt) {

@@ -85,7 +85,7 @@ class GtkShellApp final : public App {
 
   // App
   const config::AppContext& context() const override { return context_; }
-  const app::StateRegistry& state() const override { return *builder_.state; }
+  const runtime::StateRegistry& state() const override { return *builder_.state; }
   Window* window(std::string_view label) override {
     return main_window_ && main_window_->label() == label ? main_window_.get() : nullptr;
   }

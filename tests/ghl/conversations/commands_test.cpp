@@ -423,7 +423,7 @@ TEST(ConversationCommands, UnreachableCrm) {
   fakes::FakeServer gone;
   std::string url = gone.base_url();
   gone.stop();
-  app::StateRegistry state;
+  runtime::StateRegistry state;
   state.manage(std::make_shared<GhlClientFactory>(store, CrmSettings{url, {}, std::chrono::seconds(5), std::chrono::seconds(5)}));
   commands::Call call{"get_participants", *json::parse(R"({"locationId":"loc-1","conversationId":"c"})"),
                       commands::Reply()};

@@ -6,7 +6,7 @@
 #include <typeindex>
 #include <unordered_map>
 
-namespace kz::app {
+namespace kz::runtime {
 
 class StateRegistry {
  public:
@@ -31,4 +31,4 @@ class StateRegistry {
   std::unordered_map<std::type_index, std::shared_ptr<void>> objects_;
 };
 
-}  // namespace kz::app
+}  // namespace kz::runtime
