@@ -1,5 +1,9 @@
 #include "json/lenient.hpp"
 
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
 #include "json/writer.hpp"
 #include "util/text.hpp"
 
@@ -21,6 +25,33 @@ std::optional<std::int64_t> parse_integer_text(std::string_view s) {
     mag = mag * 10 + d;
   }
   return negative ? static_cast<std::int64_t>(0 - mag) : static_cast<std::int64_t>(mag);
+}
+
+std::optional<double> parse_number_text(std::string_view s) {
+  // The JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
+  std::size_t i = 0;
+  auto digits = [&] {
+    std::size_t from = i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
+    return i - from;
+  };
+  if (i < s.size() && s[i] == '-') ++i;
+  if (i < s.size() && s[i] == '0') ++i;
+  else if (digits() == 0) return std::nullopt;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    if (digits() == 0) return std::nullopt;
+  }
+  if (i != s.size()) return std::nullopt;
+  double out = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(out)) return std::nullopt;
+  return out;
 }
 
 std::optional<std::int64_t> lenient_i64(const Value& v) {

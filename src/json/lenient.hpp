@@ -33,6 +33,10 @@ std::optional<std::int64_t> lenient_timestamp_ms(const Value& v);
 std::optional<bool> lenient_bool(const Value& v);
 std::optional<std::vector<std::string>> lenient_text_list(const Value& v);
 
+// A text that is exactly a JSON number ("34", "-0.5", "1e3"): its value as a
+// 64-bit float; any other text, or a value beyond the float range, gives nothing.
+std::optional<double> parse_number_text(std::string_view s);
+
 // A date-time or integer text as the timestamp reader takes it.
 std::optional<std::int64_t> timestamp_from_text(std::string_view text);
 
@@ -70,6 +74,16 @@ template <class Src>
 std::optional<std::int64_t> read_lenient_timestamp_ms(Src& src) {
   if (src.peek() == Kind::String) return timestamp_from_text(src.take_string());
   return read_lenient_i64(src);
+}
+
+// A number, or a text holding one; anything else gives nothing.
+template <class Src>
+std::optional<double> read_lenient_f64(Src& src) {
+  switch (src.peek()) {
+    case Kind::Number: return src.take_number().as_f64();
+    case Kind::String: return parse_number_text(src.take_string());
+    default: src.skip(); return std::nullopt;
+  }
 }
 
 template <class Src>

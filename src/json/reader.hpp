@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -57,6 +58,27 @@ class StreamSource {
       case '0': case '1': case '2': case '3': case '4':
       case '5': case '6': case '7': case '8': case '9': return Kind::Number;
       default: ++p_; fail("expected value");
+    }
+  }
+
+  // The kind of the first element of the array at the cursor, taking
+  // nothing; nothing for an empty array (or a byte that starts no value).
+  std::optional<Kind> peek_first_element() {
+    skip_ws();
+    const char* q = p_ + 1;
+    while (q != end_ && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
+    if (q == end_) return std::nullopt;
+    switch (*q) {
+      case 'n': return Kind::Null;
+      case 't':
+      case 'f': return Kind::Bool;
+      case '"': return Kind::String;
+      case '[': return Kind::Array;
+      case '{': return Kind::Object;
+      case '-':
+      case '0': case '1': case '2': case '3': case '4':
+      case '5': case '6': case '7': case '8': case '9': return Kind::Number;
+      default: return std::nullopt;
     }
   }
 

@@ -81,6 +81,10 @@ template <class T, class M>
 constexpr Field<T, M, Codec<M>> defaulted(std::string_view key, M T::*member) {
   return {key, member, Presence::Defaulted};
 }
+template <class T, class M, class C>
+constexpr Field<T, M, C> defaulted(std::string_view key, M T::*member, C) {
+  return {key, member, Presence::Defaulted};
+}
 
 // Compile-time text: "struct X" and "struct X with N elements".
 template <std::size_t N>
@@ -370,21 +374,35 @@ constexpr auto presences(std::index_sequence<I...>) {
 
 }  // namespace detail
 
+namespace detail {
+
+// The generic reader. `key` is the index of a field that may be missing or
+// null although its kind is required (-1: none); the reading then gives false
+// and skips the checks of the required fields. Every other rule holds.
 template <class T, class Src>
-void read_record(Src& src, T& out) {
+bool read_record_keyed(Src& src, T& out, int key) {
   constexpr auto& d = description<T>;
   constexpr std::size_t N = std::remove_cvref_t<decltype(d)>::count;
   static_assert(N <= 64, "records hold at most 64 fields");
-  static constexpr auto readers = detail::field_readers<Src, T>(std::make_index_sequence<N>{});
-  static constexpr auto presence = detail::presences<T>(std::make_index_sequence<N>{});
+  static constexpr auto readers = field_readers<Src, T>(std::make_index_sequence<N>{});
+  static constexpr auto presence = presences<T>(std::make_index_sequence<N>{});
   static constexpr auto keys = d.keys();
+  bool key_null = false;
+  auto read_one = [&](std::size_t i) {
+    if (static_cast<int>(i) == key && src.peek() == Kind::Null) {
+      src.take_null();
+      key_null = true;
+      return;
+    }
+    readers[i](src, out);
+  };
   switch (src.peek()) {
     case Kind::Object: {
       src.enter_object();
       std::uint64_t seen = 0;
-      std::string_view key;
-      while (src.next_key(key)) {
-        int i = detail::find_field<T>(key);
+      std::string_view name;
+      while (src.next_key(name)) {
+        int i = find_field<T>(name);
         if (i < 0) {
           src.skip();
           continue;
@@ -392,27 +410,48 @@ void read_record(Src& src, T& out) {
         std::uint64_t bit = std::uint64_t{1} << i;
         if (seen & bit) src.fail(duplicate_field_text(keys[static_cast<std::size_t>(i)]));
         seen |= bit;
-        readers[static_cast<std::size_t>(i)](src, out);
+        read_one(static_cast<std::size_t>(i));
       }
+      if (key >= 0 && (key_null || !(seen & (std::uint64_t{1} << key)))) return false;
       for (std::size_t i = 0; i < N; ++i) {
         if (presence[i] == Presence::Required && !(seen & (std::uint64_t{1} << i))) {
           src.fail(missing_field_text(keys[i]));
         }
       }
-      return;
+      return true;
     }
     case Kind::Array: {
       src.enter_array();
       for (std::size_t i = 0; i < N; ++i) {
         if (!src.next_element()) src.fail(invalid_length_text(i, d.array_text.view()));
-        readers[i](src, out);
+        read_one(i);
       }
       src.end_record_array(N);
-      return;
+      return !key_null;
     }
     default:
       src.invalid_type(d.struct_text.view());
   }
+}
+
+template <class T>
+constexpr int id_field() {
+  constexpr int i = find_field<T>("id");
+  static_assert(i >= 0, "the record has no field `id`");
+  return i;
+}
+
+}  // namespace detail
+
+template <class T, class Src>
+void read_record(Src& src, T& out) {
+  detail::read_record_keyed(src, out, -1);
+}
+
+// Reads a record whose `id` may be missing or null; false when it is.
+template <class T, class Src>
+bool read_identified_record(Src& src, T& out) {
+  return detail::read_record_keyed(src, out, detail::id_field<T>());
 }
 
 template <class T>
@@ -448,6 +487,62 @@ struct Codec<T> {
     read_record(src, out);
   }
   static void write(Writer& w, const T& v) { write_record(w, v); }
+};
+
+// ---- records that the CRM may send without their id -------------------------
+//
+// The front end keys rows by id, and the CRM documents the id as optional, so
+// an element without one (missing or null) is left out of its list instead of
+// failing the answer; an id of another kind still fails.
+
+template <class X, template <class...> class Container = std::vector>
+struct IdentifiedListOf {
+  static constexpr std::string_view expecting = "a sequence";
+  template <class Src>
+  static void read(Src& src, Container<X>& out) {
+    if (src.peek() != Kind::Array) src.invalid_type(expecting);
+    src.enter_array();
+    while (src.next_element()) {
+      X& e = out.emplace_back();
+      if (!read_identified_record(src, e)) out.pop_back();
+    }
+  }
+  static void write(Writer& w, const Container<X>& v) { ListOf<X, Codec<X>, Container>::write(w, v); }
+};
+
+// A list that the CRM may leave out: missing or null is an empty list.
+// (Give the field with json::defaulted.)
+template <class C>
+struct NullAsEmpty {
+  template <class Src, class L>
+  static void read(Src& src, L& out) {
+    if (src.peek() == Kind::Null) {
+      src.take_null();
+      out.clear();
+      return;
+    }
+    C::read(src, out);
+  }
+  template <class L>
+  static void write(Writer& w, const L& v) {
+    C::write(w, v);
+  }
+};
+
+// An optional record: null, or a record without its id, gives absent.
+template <class X>
+struct IdentifiedOrAbsent {
+  template <class Src>
+  static void read(Src& src, std::optional<X>& out) {
+    if (src.peek() == Kind::Null) {
+      src.take_null();
+      out.reset();
+      return;
+    }
+    if (!read_identified_record(src, out.emplace())) out.reset();
+  }
+  static void write(Writer& w, const std::optional<X>& v) { Codec<std::optional<X>>::write(w, v); }
+  static bool present(const std::optional<X>& v) { return v.has_value(); }
 };
 
 }  // namespace kz::json

@@ -4,6 +4,7 @@
 // messages carry no position, objects are visited in sorted key order, and a
 // repeated key has already been resolved (the later value) by the parser.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,11 @@ class ValueSource {
   explicit ValueSource(const Value& root) : cur_(&root) {}
 
   Kind peek() const { return cur_->kind(); }
+  std::optional<Kind> peek_first_element() const {
+    const Array& a = cur_->as_array();
+    if (a.empty()) return std::nullopt;
+    return a.front().kind();
+  }
   void take_null() {}
   bool take_bool() { return cur_->as_bool(); }
   Number take_number() { return cur_->as_number(); }

@@ -126,7 +126,7 @@ export const getAppointments = (locationId: string, contactId: string) =>
   invoke<GetAppointmentsResult>("get_appointments", { locationId, contactId });
 
 export const createNote = (locationId: string, contactId: string, request: { body: string }) =>
-  invoke<{ note: GhlContactNote }>("create_note", { locationId, contactId, request });
+  invoke<{ note: GhlContactNote | null }>("create_note", { locationId, contactId, request });
 
 export const searchContacts = (locationId: string, request: SearchContactsRequest) =>
   invoke<SearchContactsResult>("search_contacts", { locationId, request: withValues(request) });

@@ -225,7 +225,7 @@ export interface GhlContactNote {
 
 export interface GhlContactTask {
   id: string;
-  title: string;
+  title: string | null;
   body: string | null;
   assignedTo: string | null;
   dueDate: string | null;

@@ -130,7 +130,9 @@ TEST(Conversation, UpdateAnswers) {
       {R"({"conversation":{"id":"a","starred":1},"id":"a"})", full.c_str()},
       {R"({"conversation":null})", R"({"conversation":null,"id":null})"},
       {R"({"conversation":"a"})", "expected object at line 1 column 19"},
-      {R"({"conversation":{}})", "missing field `id` at line 1 column 18"},
+      // The CRM has made the change: a conversation without an id is none, not a failure.
+      {R"({"conversation":{}})", R"({"conversation":null,"id":null})"},
+      {R"({"success":true,"conversation":{"id":5,"starred":true},"id":"c1"})", R"({"conversation":null,"id":"c1"})"},
       {R"({"id":5})", "invalid type: integer `5`, expected a string at line 1 column 7"},
       {R"({"id":"a","id":"b"})", "duplicate field `id` at line 1 column 15"},
       {R"(5)", "invalid type: integer `5`, expected struct GhlConversationResponse at line 1 column 1"},

@@ -25,6 +25,18 @@ std::string with(const std::string& key, const std::string& value) {
   return s;
 }
 
+// The empty message with several keys set.
+std::string with_all(std::initializer_list<std::pair<std::string, std::string>> values) {
+  std::string s = kEmptyMessage;
+  for (const auto& [key, value] : values) {
+    std::string from = "\"" + key + "\":null";
+    auto at = s.find(from);
+    EXPECT_NE(at, std::string::npos) << key;
+    s.replace(at, from.size(), "\"" + key + "\":" + value);
+  }
+  return s;
+}
+
 // A message read out of a send answer, and its written form.
 void expect_messages(std::span<const Case> cases) {
   for (const Case& c : cases) {
@@ -71,10 +83,12 @@ TEST(Message, MetaIsReadLeniently) {
   const std::string empty = with("meta", R"({"email":null,"callDuration":null,"callStatus":null})");
   const std::string call = with("meta", R"({"email":null,"callDuration":42,"callStatus":"200"})");
   const std::string call2 = with("meta", R"({"email":null,"callDuration":null,"callStatus":"true"})");
-  const std::string mail = with(
+  // The message without an e-mail id of its own takes the block's first one.
+  std::string mail = with(
       "meta",
       R"({"email":{"messageIds":["i"],"subject":"s","from":"f","to":["t"],"cc":[],"bcc":null,"direction":"d"},)"
       R"("callDuration":null,"callStatus":null})");
+  mail.replace(mail.find(R"("emailMessageId":null)"), 21, R"("emailMessageId":"i")");
   const std::string mail2 = with(
       "meta",
       R"({"email":{"messageIds":null,"subject":"second","from":null,"to":null,"cc":null,"bcc":null,"direction":null},)"
@@ -98,6 +112,41 @@ TEST(Message, MetaIsReadLeniently) {
       {R"({"id":"m","meta":5})", "expected object at line 1 column 29"},
       {R"({"id":"m","meta":[]})", "expected object at line 1 column 30"},
       {R"({"id":"m","meta":{"a":tru}})", "expected ident at line 1 column 37"},
+  };
+  expect_messages(cases);
+}
+
+TEST(Message, EmailIdFromTheMeta) {
+  const std::string empty_mail =
+      R"({"email":{"messageIds":null,"subject":null,"from":null,"to":null,"cc":null,"bcc":null,"direction":null},)"
+      R"("callDuration":null,"callStatus":null})";
+  const std::string ids = R"({"email":{"messageIds":["e1","e2"],"subject":null,"from":null,"to":null,"cc":null,)"
+                          R"("bcc":null,"direction":null},"callDuration":null,"callStatus":null})";
+  const std::string no_mail = R"({"email":null,"callDuration":null,"callStatus":null})";
+  const std::string nested = with_all({{"meta", empty_mail}, {"emailMessageId", R"("e1")"}});
+  const std::string listed = with_all({{"meta", ids}, {"emailMessageId", R"("e1")"}});
+  const std::string own = with_all({{"meta", ids}, {"emailMessageId", R"("own")"}});
+  const std::string unread_block = with_all({{"meta", no_mail}, {"emailMessageId", R"("e1")"}});
+  const std::string none = with("meta", empty_mail);
+  const std::string none_listed = with("meta", R"({"email":{"messageIds":[],"subject":null,"from":null,"to":null,)"
+                                               R"("cc":null,"bcc":null,"direction":null},"callDuration":null,)"
+                                               R"("callStatus":null})");
+  const std::string documented = with_all(
+      {{"meta", R"({"email":{"messageIds":null,"subject":null,"from":null,"to":null,"cc":null,"bcc":null,)"
+                R"("direction":null},"callDuration":120,"callStatus":null})"},
+       {"emailMessageId", R"("e1")"}});
+  const Case cases[] = {
+      // The documented example nests the block once more.
+      {R"({"id":"m","meta":{"callDuration":120,"email":{"email":{"messageIds":["e1","e2"]}}}})", documented.c_str()},
+      {R"({"id":"m","meta":{"email":{"email":{"messageIds":["e1"]},"x":1}}})", nested.c_str()},
+      {R"({"id":"m","meta":{"email":{"messageIds":["e1","e2"]}}})", listed.c_str()},
+      // The message's own id wins.
+      {R"({"id":"m","emailMessageId":"own","meta":{"email":{"messageIds":["e1","e2"]}}})", own.c_str()},
+      // A block that does not read is dropped, but its ids still name the e-mail.
+      {R"({"id":"m","meta":{"email":{"messageIds":["e1"],"to":"x"}}})", unread_block.c_str()},
+      {R"({"id":"m","meta":{"email":{"messageIds":[]}}})", none_listed.c_str()},
+      {R"({"id":"m","meta":{"email":{"email":{"messageIds":[""]}}}})", none.c_str()},
+      {R"({"id":"m","meta":{"email":{"email":{"messageIds":["e1",2]}}}})", none.c_str()},
   };
   expect_messages(cases);
 }
@@ -127,6 +176,7 @@ TEST(Message, ArrayForm) {
 
 TEST(Message, Pages) {
   const std::string one = R"({"messages":{"lastMessageId":"m","nextPage":true,"messages":[)" + kEmptyMessage + "]}}";
+  const std::string one_bare = R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[)" + kEmptyMessage + "]}}";
   const Case cases[] = {
       {R"({"messages":{"messages":[]}})", R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[]}})"},
       {R"({"traceId":"t","messages":{"messages":[{"id":"m"}],"nextPage":true,"lastMessageId":"m","x":1}})",
@@ -147,6 +197,24 @@ TEST(Message, Pages) {
       {R"([[null,false,[]]])", R"({"messages":{"lastMessageId":null,"nextPage":false,"messages":[]}})"},
       {R"([])", "invalid length 0, expected struct GhlMessagesResponse with 1 element at line 1 column 2"},
       {R"([[null]])", "invalid length 1, expected struct GhlMessagesPage with 3 elements at line 1 column 7"},
+      // Beside a nested page the page's keys at the top are skipped, whatever they hold.
+      {R"({"nextPage":"yes","lastMessageId":1,"messages":{"messages":[]},"nextPage":2})",
+       R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[]}})"},
+      // A nested page in array form reads as before.
+      {R"({"messages":[null,true,[]]})", R"({"messages":{"lastMessageId":null,"nextPage":true,"messages":[]}})"},
+      // The documented flat page: the answer itself is the page.
+      {R"({"lastMessageId":"m","nextPage":true,"messages":[{"id":"m"}],"traceId":"t"})", one.c_str()},
+      {R"({"messages":[{"id":"m"}],"x":{"y":[]},"nextPage":true,"lastMessageId":"m"})", one.c_str()},
+      {R"({"messages":[]})", R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[]}})"},
+      {R"({"messages":[],"nextPage":false,"lastMessageId":null})",
+       R"({"messages":{"lastMessageId":null,"nextPage":false,"messages":[]}})"},
+      {R"({"messages":[["m",null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null,null]]})",
+       one_bare.c_str()},
+      {R"({"nextPage":"yes","messages":[]})", "invalid type: string \"yes\", expected a boolean at line 1 column 32"},
+      {R"({"lastMessageId":"a","messages":[],"lastMessageId":"b"})",
+       "duplicate field `lastMessageId` at line 1 column 55"},
+      {R"({"messages":[{"id":"a"},{"body":"b"}]})", "missing field `id` at line 1 column 36"},
+      {R"({"messages":[{"id":"a"}],"messages":[]})", "duplicate field `messages` at line 1 column 36"},
   };
   testing::expect_answers<GhlMessagesResponse>(cases);
 }

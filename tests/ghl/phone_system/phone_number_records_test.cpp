@@ -52,8 +52,14 @@ TEST(PhoneNumbers, ChoosingAndReading) {
       // Neither list: judged after the value, so without a place.
       {R"({})", "missing field `data`"},
       {R"({"data":null,"numbers":null})", "missing field `data`"},
-      {R"({"numbers":[{"phoneNumber":"+1"}]})", "missing field `sid` at line 1 column 32"},
-      {R"({"numbers":[{"sid":null}]})", "invalid type: null, expected a string at line 1 column 23"},
+      // The API version the app speaks makes `sid` optional.
+      {R"({"numbers":[{"phoneNumber":"+1"}]})",
+       R"({"phoneNumbers":[{"sid":null,"phoneNumber":"+1","friendlyName":null,"locationId":null,"subAccountSid":null,)"
+       R"("capabilities":null,"type":null,"availabilityStatus":null}]})"},
+      {R"({"numbers":[{"sid":null}]})",
+       R"({"phoneNumbers":[{"sid":null,"phoneNumber":null,"friendlyName":null,"locationId":null,"subAccountSid":null,)"
+       R"("capabilities":null,"type":null,"availabilityStatus":null}]})"},
+      {R"({"numbers":[{"sid":5}]})", "invalid type: integer `5`, expected a string at line 1 column 20"},
       {R"({"numbers":[{"sid":"a","capabilities":{"sms":1}}]})",
        "invalid type: integer `1`, expected a boolean at line 1 column 46"},
       {R"({"numbers":[{"sid":"a"},null]})", "invalid type: null, expected struct GhlPhoneNumber at line 1 column 28"},

@@ -343,6 +343,29 @@ describe("sending", () => {
 });
 
 describe("sender", () => {
+  it("offers and sends numbers that the CRM lists without a sid", async () => {
+    const user = userEvent.setup();
+    const errors = vi.spyOn(console, "error").mockImplementation(() => {});
+    const bridge = bridgeWith({
+      get_phone_numbers: () => ({
+        phoneNumbers: [
+          { ...number("+15550001", "Main line"), sid: null },
+          { ...number("+15550002"), sid: null },
+        ],
+      }),
+    });
+    await shown(props());
+    const picker = screen.getByRole("combobox", { name: "From number" });
+    expect(within(picker).getAllByRole("option").map((o) => o.textContent)).toEqual(["Main line", "+15550002"]);
+    await user.selectOptions(picker, "+15550002");
+    await user.type(textArea(), "Hi");
+    await user.click(sendButton());
+    await waitFor(() => expect(bridge.callsOf("send_message")).toHaveLength(1));
+    expect(bridge.callsOf("send_message")[0].args).toMatchObject({ request: { fromNumber: "+15550002" } });
+    expect(errors).not.toHaveBeenCalled();
+    errors.mockRestore();
+  });
+
   it("picks the first number of the location, offers a choice, and follows a change of location", async () => {
     const user = userEvent.setup();
     const bridge = bridgeWith();

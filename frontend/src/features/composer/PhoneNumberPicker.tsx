@@ -17,7 +17,8 @@ export function PhoneNumberPicker({ phoneNumbers, value, onChange }: PhoneNumber
       onChange={(e) => onChange(e.target.value)}
     >
       {phoneNumbers.map((n, i) => (
-        <option key={n.sid ?? i} value={n.phoneNumber ?? ""}>
+        // Keyed by the number: the CRM may list numbers without a sid.
+        <option key={n.phoneNumber ?? `#${i}`} value={n.phoneNumber ?? ""}>
           {n.friendlyName || n.phoneNumber || ""}
         </option>
       ))}

@@ -161,6 +161,35 @@ describe("ContactPanel", () => {
     expect(box).toHaveValue("");
   });
 
+  it("lists the notes anew when the CRM saves a note without handing it back", async () => {
+    let saved = false;
+    const bridge = bridgeWith({
+      create_note: () => {
+        saved = true;
+        return { note: null };
+      },
+      get_notes: () => ({ notes: saved ? [note("n2", "Saved without an answer"), note("n1", "First call")] : [] }),
+    });
+    render(<ContactPanel locationId="L1" contactId="k1" onClose={() => {}} />);
+    const box = await screen.findByPlaceholderText("Add a note…");
+    await userEvent.type(box, "Saved without an answer");
+    await userEvent.click(screen.getByRole("button", { name: "Save note" }));
+    await flush();
+    expect(bridge.callsOf("create_note")).toHaveLength(1);
+    expect(bridge.callsOf("get_notes")).toHaveLength(2);
+    const bodies = screen.getAllByText(/Saved without|First call/).map((e) => e.textContent?.trim());
+    expect(bodies).toEqual(["Saved without an answer", "First call"]);
+    expect(box).toHaveValue("");
+    expect(screen.getByText("Ada Lovelace")).toBeInTheDocument();
+  });
+
+  it("shows a task without a title by its due date", async () => {
+    bridgeWith({ get_tasks: () => ({ tasks: [{ id: "t1", title: null, completed: null, dueDate: "2026-02-01T00:00:00Z" }] }) });
+    render(<ContactPanel locationId="L1" contactId="k1" onClose={() => {}} />);
+    expect(await screen.findByText("Tasks")).toBeInTheDocument();
+    expect(screen.getByText(/^Due /)).toBeInTheDocument();
+  });
+
   it("keeps the note text and shows the error above the contact when saving fails", async () => {
     bridgeWith({ create_note: () => Promise.reject("Unprocessable entity.") });
     render(<ContactPanel locationId="L1" contactId="k1" onClose={() => {}} />);

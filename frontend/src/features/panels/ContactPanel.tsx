@@ -67,8 +67,21 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
       .then(
         (answer) => {
           if (shownContact.current !== asked) return;
-          setNotes((list) => [answer.note, ...list]);
           setNoteText("");
+          const saved = answer?.note;
+          if (saved) {
+            setNotes((list) => [saved, ...list]);
+            return;
+          }
+          // The CRM made the note without handing it back: list the notes anew.
+          getNotes(locationId, contactId).then(
+            (n) => {
+              if (shownContact.current === asked) setNotes(n?.notes ?? []);
+            },
+            (e: unknown) => {
+              if (shownContact.current === asked) setError(errorText(e));
+            },
+          );
         },
         (e: unknown) => {
           if (shownContact.current === asked) setError(errorText(e));

@@ -1,6 +1,8 @@
 #pragma once
 // A contact's tasks, notes and appointments, and the answers that carry them.
-// Every text is the CRM's own, passed through unchecked.
+// Every text is the CRM's own, passed through unchecked. The CRM documents
+// every id and the lists themselves as optional: a listed record without an
+// id is left out (the front end keys rows by id), a missing list is empty.
 
 #include <optional>
 #include <string>
@@ -13,7 +15,7 @@ namespace kz::ghl {
 
 struct GhlContactTask {
   std::string id;
-  std::string title;
+  OptText title;
   OptText body;
   OptText assigned_to;
   OptText due_date;
@@ -80,8 +82,10 @@ struct GhlContactTasksResponse {
 };
 
 constexpr auto describe(json::tag<GhlContactTasksResponse>) {
-  return json::record<GhlContactTasksResponse>("GhlContactTasksResponse",
-                                               json::field("tasks", &GhlContactTasksResponse::tasks));
+  return json::record<GhlContactTasksResponse>(
+      "GhlContactTasksResponse",
+      json::defaulted("tasks", &GhlContactTasksResponse::tasks,
+                      json::NullAsEmpty<json::IdentifiedListOf<GhlContactTask>>{}));
 }
 
 struct GhlContactNotesResponse {
@@ -90,19 +94,25 @@ struct GhlContactNotesResponse {
 };
 
 constexpr auto describe(json::tag<GhlContactNotesResponse>) {
-  return json::record<GhlContactNotesResponse>("GhlContactNotesResponse",
-                                               json::field("notes", &GhlContactNotesResponse::notes));
+  return json::record<GhlContactNotesResponse>(
+      "GhlContactNotesResponse",
+      json::defaulted("notes", &GhlContactNotesResponse::notes,
+                      json::NullAsEmpty<json::IdentifiedListOf<GhlContactNote>>{}));
 }
 
-// The answer of a note creation.
+// The answer of a note creation. The note exists once the CRM has accepted
+// it, so an answer without the note, or with a note without an id, is still
+// a success: the note is then null, and the page reads the notes again
+// rather than have the user save it twice.
 struct GhlContactNoteResponse {
-  GhlContactNote note;
+  std::optional<GhlContactNote> note;
   bool operator==(const GhlContactNoteResponse&) const = default;
 };
 
 constexpr auto describe(json::tag<GhlContactNoteResponse>) {
-  return json::record<GhlContactNoteResponse>("GhlContactNoteResponse",
-                                              json::field("note", &GhlContactNoteResponse::note));
+  return json::record<GhlContactNoteResponse>(
+      "GhlContactNoteResponse",
+      json::field("note", &GhlContactNoteResponse::note, json::IdentifiedOrAbsent<GhlContactNote>{}));
 }
 
 // The two lists are independent: neither stands in for the other.
@@ -114,8 +124,9 @@ struct GhlContactAppointmentsResponse {
 
 constexpr auto describe(json::tag<GhlContactAppointmentsResponse>) {
   using R = GhlContactAppointmentsResponse;
-  return json::record<R>("GhlContactAppointmentsResponse", json::field("appointments", &R::appointments),
-                         json::field("events", &R::events));
+  using List = json::OptionalOf<std::vector<GhlContactAppointment>, json::IdentifiedListOf<GhlContactAppointment>>;
+  return json::record<R>("GhlContactAppointmentsResponse", json::field("appointments", &R::appointments, List{}),
+                         json::field("events", &R::events, List{}));
 }
 
 }  // namespace kz::ghl

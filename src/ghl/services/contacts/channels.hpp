@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "ghl/services/contacts/fields.hpp"
 #include "json/record.hpp"
@@ -83,5 +85,30 @@ constexpr auto describe(json::tag<GhlAdditionalPhone>) {
   return json::record<P>("GhlAdditionalPhone", json::field("id", &P::id), json::field("value", &P::value),
                          json::field("fieldKey", &P::field_key));
 }
+
+// A list of further addresses or numbers. The CRM documents them both as
+// records and as bare texts; a text is the value alone (no id, no field key).
+// An element of any other kind is left out: no screen shows these.
+template <class X>
+struct TextOrRecordList {
+  static constexpr std::string_view expecting = "a sequence";
+  template <class Src>
+  static void read(Src& src, std::vector<X>& out) {
+    if (src.peek() != json::Kind::Array) src.invalid_type(expecting);
+    src.enter_array();
+    while (src.next_element()) {
+      switch (src.peek()) {
+        case json::Kind::String: out.emplace_back().value = src.take_string(); break;
+        case json::Kind::Object:
+        case json::Kind::Array: json::read_record(src, out.emplace_back()); break;
+        default: src.skip(); break;
+      }
+    }
+  }
+  static void write(json::Writer& w, const std::vector<X>& v) { json::Codec<std::vector<X>>::write(w, v); }
+};
+
+template <class X>
+using OptionalTextOrRecordList = json::OptionalOf<std::vector<X>, TextOrRecordList<X>>;
 
 }  // namespace kz::ghl

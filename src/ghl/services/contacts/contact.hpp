@@ -63,9 +63,12 @@ constexpr auto describe(json::tag<GhlContact>) {
       field("source", &C::source), field("dateOfBirth", &C::date_of_birth), field("address1", &C::address1),
       field("city", &C::city), field("state", &C::state), field("country", &C::country),
       field("postalCode", &C::postal_code), field("timezone", &C::timezone), field("dnd", &C::dnd),
-      field("dndSettings", &C::dnd_settings), field("tags", &C::tags), field("customFields", &C::custom_fields),
+      field("dndSettings", &C::dnd_settings), field("tags", &C::tags),
+      field("customFields", &C::custom_fields,
+            json::OptionalOf<std::vector<GhlCustomFieldValue>, json::IdentifiedListOf<GhlCustomFieldValue>>{}),
       field("assignedTo", &C::assigned_to), field("followers", &C::followers),
-      field("additionalEmails", &C::additional_emails), field("additionalPhones", &C::additional_phones),
+      field("additionalEmails", &C::additional_emails, OptionalTextOrRecordList<GhlAdditionalEmail>{}),
+      field("additionalPhones", &C::additional_phones, OptionalTextOrRecordList<GhlAdditionalPhone>{}),
       field("businessId", &C::business_id), field("dateAdded", &C::date_added),
       field("dateUpdated", &C::date_updated), field("lastActivity", &C::last_activity), field("type", &C::type),
       field("attributionSource", &C::attribution_source),
@@ -86,7 +89,8 @@ constexpr auto describe(json::tag<GhlContactResponse>) {
 }
 
 // The answer of the contact search. A deque holds a long list without the
-// spare capacity and the copy of a growing vector.
+// spare capacity and the copy of a growing vector. A contact without an id is
+// left out, and a missing list is an empty one: the CRM documents both.
 struct GhlContactsResponse {
   std::deque<GhlContact> contacts;
   std::optional<GhlMeta> meta;
@@ -97,8 +101,10 @@ struct GhlContactsResponse {
 
 constexpr auto describe(json::tag<GhlContactsResponse>) {
   using R = GhlContactsResponse;
-  return json::record<R>("GhlContactsResponse", json::field("contacts", &R::contacts, DequeOf<GhlContact>{}), json::field("meta", &R::meta),
-                         json::field("total", &R::total), json::field("count", &R::count));
+  return json::record<R>("GhlContactsResponse", json::defaulted("contacts", &R::contacts,
+                                         json::NullAsEmpty<json::IdentifiedListOf<GhlContact, std::deque>>{}),
+                         json::field("meta", &R::meta), json::field("total", &R::total),
+                         json::field("count", &R::count));
 }
 
 }  // namespace kz::ghl

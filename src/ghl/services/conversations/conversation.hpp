@@ -90,7 +90,8 @@ constexpr auto describe(json::tag<GhlConversationsResponse>) {
                          json::field("meta", &R::meta), json::field("total", &R::total));
 }
 
-// The answer of a conversation update.
+// The answer of a conversation update. The CRM has made the change by then,
+// so a conversation without an id reads as none rather than as a failure.
 struct GhlConversationResponse {
   std::optional<GhlConversation> conversation;
   std::optional<std::string> id;
@@ -99,7 +100,8 @@ struct GhlConversationResponse {
 
 constexpr auto describe(json::tag<GhlConversationResponse>) {
   using R = GhlConversationResponse;
-  return json::record<R>("GhlConversationResponse", json::field("conversation", &R::conversation),
+  return json::record<R>("GhlConversationResponse",
+                         json::field("conversation", &R::conversation, LenientOrAbsent<GhlConversation>{}),
                          json::field("id", &R::id));
 }
 

@@ -40,8 +40,15 @@ struct GhlMessageMeta {
   std::optional<GhlMessageEmailMeta> email;
   std::optional<std::int64_t> call_duration;
   std::optional<std::string> call_status;
+  // Not written: the first id of the e-mail block, which the message takes
+  // when it carries no e-mail id of its own.
+  std::optional<std::string> first_email_message_id;
   bool operator==(const GhlMessageMeta&) const = default;
 };
+
+// The first of meta.email.messageIds, or of meta.email.email.messageIds as
+// the CRM's documented example nests it; an empty text counts as none.
+std::optional<std::string> first_email_message_id(const json::Value& meta);
 
 constexpr auto describe(json::tag<GhlMessageMeta>) {
   using M = GhlMessageMeta;
@@ -52,8 +59,23 @@ constexpr auto describe(json::tag<GhlMessageMeta>) {
 
 }  // namespace kz::ghl
 
+// The meta is parsed whole first (a key given twice keeps its later value),
+// then its fields are taken out of the parsed object.
 template <>
-struct kz::json::Codec<kz::ghl::GhlMessageMeta> : kz::ghl::LenientRecord<kz::ghl::GhlMessageMeta> {};
+struct kz::json::Codec<kz::ghl::GhlMessageMeta> {
+  template <class Src>
+  static void read(Src& src, kz::ghl::GhlMessageMeta& out) {
+    if (src.peek() != Kind::Object) {
+      src.skip();
+      src.fail("expected object");
+    }
+    Value meta = src.take_value();
+    ValueSource fields(meta);
+    kz::ghl::LenientRecord<kz::ghl::GhlMessageMeta>::read(fields, out);
+    out.first_email_message_id = kz::ghl::first_email_message_id(meta);
+  }
+  static void write(Writer& w, const kz::ghl::GhlMessageMeta& v) { write_record(w, v); }
+};
 
 namespace kz::ghl {
 
@@ -97,6 +119,22 @@ constexpr auto describe(json::tag<GhlMessage>) {
       json::field("locationId", &M::location_id), json::field("contactId", &M::contact_id));
 }
 
+}  // namespace kz::ghl
+
+// A message without an e-mail id of its own takes the first id of its meta's
+// e-mail block, which is what opens the full e-mail and threads a reply.
+template <>
+struct kz::json::Codec<kz::ghl::GhlMessage> {
+  template <class Src>
+  static void read(Src& src, kz::ghl::GhlMessage& out) {
+    read_record(src, out);
+    if (!out.email_message_id && out.meta) out.email_message_id = out.meta->first_email_message_id;
+  }
+  static void write(Writer& w, const kz::ghl::GhlMessage& v) { write_record(w, v); }
+};
+
+namespace kz::ghl {
+
 // One page of a conversation's messages, in the CRM's order.
 struct GhlMessagesPage {
   std::optional<std::string> last_message_id;
@@ -120,6 +158,81 @@ constexpr auto describe(json::tag<GhlMessagesResponse>) {
   return json::record<GhlMessagesResponse>("GhlMessagesResponse",
                                            json::field("messages", &GhlMessagesResponse::messages));
 }
+
+}  // namespace kz::ghl
+
+// The thread answer: the page nested under "messages", as the CRM sends it,
+// or the page itself, as the CRM documents it. Which one is told by the value
+// of the top-level "messages": an array of messages (empty, or starting with
+// a message object or array) makes the whole answer the page; anything else
+// is the nested page, read as before (its own array form included). The
+// page's other two keys at the top level are judged once that is known, and
+// only for the flat page; beside a nested page they are skipped as before.
+template <>
+struct kz::json::Codec<kz::ghl::GhlMessagesResponse> {
+  template <class Src>
+  static void read(Src& src, kz::ghl::GhlMessagesResponse& out) {
+    using kz::ghl::GhlMessage;
+    if (src.peek() != Kind::Object) {
+      read_record(src, out);
+      return;
+    }
+    src.enter_object();
+    bool seen = false, flat = false;
+    Held last, next;
+    std::string_view key;
+    while (src.next_key(key)) {
+      if (key == "messages") {
+        if (seen) src.fail(duplicate_field_text("messages"));
+        seen = true;
+        if (src.peek() == Kind::Array && lists_messages(src.peek_first_element())) {
+          flat = true;
+          kz::ghl::DequeOf<GhlMessage>::read(src, out.messages.messages);
+        } else {
+          Codec<kz::ghl::GhlMessagesPage>::read(src, out.messages);
+        }
+      } else if (key == "lastMessageId") {
+        last.hold(src.take_value());
+      } else if (key == "nextPage") {
+        next.hold(src.take_value());
+      } else {
+        src.skip();
+      }
+    }
+    if (!seen) src.fail(missing_field_text("messages"));
+    if (!flat) return;
+    last.read_into(src, "lastMessageId", out.messages.last_message_id);
+    next.read_into(src, "nextPage", out.messages.next_page);
+  }
+  static void write(Writer& w, const kz::ghl::GhlMessagesResponse& v) { write_record(w, v); }
+
+ private:
+  static bool lists_messages(std::optional<Kind> first) {
+    return !first || *first == Kind::Object || *first == Kind::Array;
+  }
+  // A top-level value kept until the answer's form is known.
+  struct Held {
+    std::optional<Value> value;
+    int times = 0;
+    void hold(Value v) {
+      value = std::move(v);
+      ++times;
+    }
+    template <class Src, class M>
+    void read_into(Src& src, std::string_view key, M& out) const {
+      if (times > 1) src.fail(duplicate_field_text(key));
+      if (!value) return;
+      try {
+        ValueSource held(*value);
+        Codec<M>::read(held, out);
+      } catch (ReadError& e) {
+        src.fail(e.message);
+      }
+    }
+  };
+};
+
+namespace kz::ghl {
 
 // The answer of a send.
 struct GhlMessageResponse {

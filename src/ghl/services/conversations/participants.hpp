@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "json/json.hpp"
+#include "json/lenient.hpp"
 
 namespace kz::ghl {
 
@@ -36,6 +37,18 @@ constexpr auto describe(json::tag<GhlConversationParticipantsResponse>) {
 }
 
 // Every figure is a float, the indexes included; they pass through unchanged.
+// The CRM documents them as numbers and its example sends them as numeric
+// texts ("34", "0.5"): either reads, and any other kind leaves the figure
+// empty, since no screen shows them.
+struct FigureOrFigureText {
+  template <class Src>
+  static void read(Src& src, std::optional<double>& out) {
+    out = json::read_lenient_f64(src);
+  }
+  static void write(json::Writer& w, const std::optional<double>& v) { json::Codec<std::optional<double>>::write(w, v); }
+  static bool present(const std::optional<double>& v) { return v.has_value(); }
+};
+
 struct GhlTranscriptSentence {
   std::optional<double> media_channel;
   std::optional<double> sentence_index;
@@ -48,13 +61,31 @@ struct GhlTranscriptSentence {
 
 constexpr auto describe(json::tag<GhlTranscriptSentence>) {
   using S = GhlTranscriptSentence;
-  return json::record<S>("GhlTranscriptSentence", json::field("mediaChannel", &S::media_channel),
-                         json::field("sentenceIndex", &S::sentence_index), json::field("startTime", &S::start_time),
-                         json::field("endTime", &S::end_time), json::field("transcript", &S::transcript),
-                         json::field("confidence", &S::confidence));
+  using Figure = FigureOrFigureText;
+  return json::record<S>("GhlTranscriptSentence", json::field("mediaChannel", &S::media_channel, Figure{}),
+                         json::field("sentenceIndex", &S::sentence_index, Figure{}),
+                         json::field("startTime", &S::start_time, Figure{}),
+                         json::field("endTime", &S::end_time, Figure{}), json::field("transcript", &S::transcript),
+                         json::field("confidence", &S::confidence, Figure{}));
 }
 
-// The transcription answer is a bare array of sentences.
+// The transcription answer: a bare array of sentences, or one sentence
+// object as the CRM documents it (a transcript of one sentence).
 using GhlTranscript = std::vector<GhlTranscriptSentence>;
 
 }  // namespace kz::ghl
+
+template <>
+struct kz::json::Codec<kz::ghl::GhlTranscript> {
+  template <class Src>
+  static void read(Src& src, kz::ghl::GhlTranscript& out) {
+    if (src.peek() == Kind::Object) {
+      read_record(src, out.emplace_back());
+      return;
+    }
+    ListOf<kz::ghl::GhlTranscriptSentence>::read(src, out);
+  }
+  static void write(Writer& w, const kz::ghl::GhlTranscript& v) {
+    ListOf<kz::ghl::GhlTranscriptSentence>::write(w, v);
+  }
+};

@@ -132,6 +132,13 @@ template <class T>
 struct LenientRecord {
   template <class Src>
   static void read(Src& src, T& out) {
+    int missing = read_fields(src, out);
+    if (missing >= 0) src.fail(json::missing_field_text(json::description<T>.keys()[static_cast<std::size_t>(missing)]));
+  }
+  // Reads the record; the index of the first required field that did not
+  // count as given, or -1.
+  template <class Src>
+  static int read_fields(Src& src, T& out) {
     constexpr auto& d = json::description<T>;
     constexpr std::size_t N = std::remove_cvref_t<decltype(d)>::count;
     static_assert(N <= 64, "records hold at most 64 fields");
@@ -157,10 +164,29 @@ struct LenientRecord {
       else given &= ~bit;
     }
     for (std::size_t i = 0; i < N; ++i) {
-      if (required[i] && !(given & (std::uint64_t{1} << i))) src.fail(json::missing_field_text(keys[i]));
+      if (required[i] && !(given & (std::uint64_t{1} << i))) return static_cast<int>(i);
     }
+    return -1;
   }
   static void write(json::Writer& w, const T& v) { json::write_record(w, v); }
+};
+
+// An optional record read leniently, as the answer of a write carries it: the
+// CRM has done the write, so a record without its required fields is no
+// failure but no record (null).
+template <class T>
+struct LenientOrAbsent {
+  template <class Src>
+  static void read(Src& src, std::optional<T>& out) {
+    if (src.peek() == json::Kind::Null) {
+      src.take_null();
+      out.reset();
+      return;
+    }
+    if (LenientRecord<T>::read_fields(src, out.emplace()) >= 0) out.reset();
+  }
+  static void write(json::Writer& w, const std::optional<T>& v) { json::Codec<std::optional<T>>::write(w, v); }
+  static bool present(const std::optional<T>& v) { return v.has_value(); }
 };
 
 // A record read through a reading stage R of its own (whose name appears in

@@ -23,8 +23,10 @@ constexpr auto describe(json::tag<GhlPhoneCapabilities>) {
                          json::field("mms", &C::mms));
 }
 
+// The API version the app speaks documents `sid` as optional, and its
+// examples leave it out; the front end keys numbers by `phoneNumber`.
 struct GhlPhoneNumber {
-  std::string sid;
+  std::optional<std::string> sid;
   std::optional<std::string> phone_number;
   std::optional<std::string> friendly_name;
   std::optional<std::string> location_id;
