@@ -128,6 +128,11 @@ export async function startApp(profile = makeHome(), extraEnv = {}, options = {}
         ],
       }),
     click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
+    // The outer window's size; the page gets it less the menu bar and frame.
+    setWindowRect: (rect) => http("POST", `${s}/window/rect`, rect),
+    // A PNG (as a Buffer) of the page's viewport, or of one element when given.
+    screenshot: async (el) =>
+      Buffer.from(await http("GET", el ? `${s}/element/${Object.values(el)[0]}/screenshot` : `${s}/screenshot`), "base64"),
     type: (el, text) => http("POST", `${s}/element/${Object.values(el)[0]}/value`, { text }),
     // The element whose visible text is exactly `text`, or null.
     findByText: async (css, text) => {

@@ -7,9 +7,14 @@ export function ScrollArea({ className, children, ...props }: ComponentProps<typ
     <ScrollAreaPrimitive.Root data-slot="scroll-area" className={cn("relative overflow-hidden", className)} {...props}>
       <ScrollAreaPrimitive.Viewport
         data-slot="scroll-area-viewport"
+        disableImplicitContentElement
         className="size-full rounded-[inherit] outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
       >
-        {children}
+        {/* The primitive's own content box is a table, which grows to the widest
+            unbreakable word; a block keeps the content to the viewport's width. */}
+        <ScrollAreaPrimitive.Content data-slot="scroll-area-content" style={{ display: "block" }}>
+          {children}
+        </ScrollAreaPrimitive.Content>
       </ScrollAreaPrimitive.Viewport>
       <ScrollBar />
       <ScrollAreaPrimitive.Corner />

@@ -17,7 +17,7 @@ export interface ChannelSwitchProps<T extends string> {
 
 export function ChannelSwitch<T extends string>({ options, value, onChange, buttonClassName }: ChannelSwitchProps<T>) {
   return (
-    <div role="group" aria-label="Channel" className="flex w-fit gap-1 rounded-md border p-0.5">
+    <div role="group" aria-label="Channel" className="flex w-fit max-w-full flex-wrap gap-1 rounded-md border p-0.5">
       {options.map(({ value: option, label, icon: Icon }) => {
         const current = option === value;
         return (
@@ -29,7 +29,7 @@ export function ChannelSwitch<T extends string>({ options, value, onChange, butt
               if (!current) onChange(option);
             }}
             className={cn(
-              "flex items-center gap-1.5 rounded-sm px-2 py-1 text-xs font-medium outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring/50",
+              "flex items-center gap-1.5 rounded-sm px-2 py-1 text-xs font-medium whitespace-nowrap outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring/50",
               current ? "bg-primary text-primary-foreground" : "text-muted-foreground hover:bg-accent",
               buttonClassName,
             )}

@@ -195,7 +195,8 @@ export function Composer(props: ComposerProps) {
   const isNote = channel === "Internal Note";
 
   return (
-    <div className={cn("flex flex-col gap-2 border-t p-4", isNote && "bg-brand-yellow/10")}>
+    // A container, so that the footer can fit a thread column narrowed by a side panel.
+    <div className={cn("@container flex min-w-0 flex-col gap-2 border-t p-4", isNote && "bg-brand-yellow/10")}>
       {error && (
         <p role="alert" className="text-sm text-destructive">
           {error}
@@ -241,8 +242,11 @@ export function Composer(props: ComposerProps) {
         onKeyDown={onKeyDown}
       />
 
-      <div className="flex items-center justify-between gap-3">
-        <div className="flex items-center gap-3">
+      {/* Too narrow for one line, Generate draft keeps only its icon and the gaps
+          close up; narrower still, Send moves under the tools rather than past
+          the column's edge. */}
+      <div className="flex flex-wrap items-center justify-between gap-x-2 gap-y-2 @[30rem]:gap-x-3">
+        <div className="flex min-w-0 flex-wrap items-center gap-x-2 gap-y-2 @[30rem]:gap-x-3">
           {!isNote && (
             <>
               <Button
@@ -270,14 +274,22 @@ export function Composer(props: ComposerProps) {
             </>
           )}
           {!isNote && aiAvailable && (
-            <Button variant="ghost" size="sm" disabled={generating} onClick={() => void generateDraft()}>
+            <Button
+              variant="ghost"
+              size="sm"
+              title={generating ? "Generating…" : "Generate draft"}
+              disabled={generating}
+              onClick={() => void generateDraft()}
+            >
               <SparklesIcon aria-hidden />
-              {generating ? "Generating…" : "Generate draft"}
+              <span className="sr-only @[30rem]:not-sr-only">{generating ? "Generating…" : "Generate draft"}</span>
             </Button>
           )}
-          {channel === "SMS" && <span className="text-xs text-muted-foreground">{smsCounterText(text)}</span>}
+          {channel === "SMS" && (
+            <span className="text-xs whitespace-nowrap text-muted-foreground">{smsCounterText(text)}</span>
+          )}
         </div>
-        <Button size="sm" disabled={!canSend} onClick={() => void send()}>
+        <Button size="sm" className="ml-auto" disabled={!canSend} onClick={() => void send()}>
           <SendIcon aria-hidden />
           Send
         </Button>

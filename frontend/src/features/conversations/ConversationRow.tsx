@@ -34,7 +34,7 @@ export function ConversationRow({ conversation, selected, onSelect }: Conversati
         {unread && <span className="size-2 shrink-0 rounded-full bg-primary" aria-label="Unread" role="img" />}
         {time && <span className="ml-auto shrink-0 text-xs text-muted-foreground">{time}</span>}
       </div>
-      <p className="line-clamp-2 w-full text-xs text-muted-foreground">
+      <p className="line-clamp-2 w-full text-xs wrap-anywhere text-muted-foreground">
         {conversation.lastMessageBody ?? "No messages yet"}
       </p>
       <ChannelBadgeLabel type={conversation.lastMessageType} />

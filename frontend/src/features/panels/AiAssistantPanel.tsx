@@ -181,7 +181,7 @@ export function AiAssistantPanel({ locationId, conversationId, contactId, messag
   };
 
   return (
-    <aside aria-label="AI Assistant" className="flex h-full w-80 shrink-0 flex-col border-l">
+    <aside aria-label="AI Assistant" className="flex h-full w-side-panel shrink-0 flex-col border-l">
       <div className="flex items-center justify-between p-4">
         <h2 className="flex items-center gap-1.5 text-sm font-semibold">
           <SparklesIcon className="size-4" aria-hidden />
@@ -212,7 +212,7 @@ export function AiAssistantPanel({ locationId, conversationId, contactId, messag
             {!summaryError && summarizing && summary === null && (
               <p className="text-xs text-muted-foreground">Summarizing…</p>
             )}
-            {summary !== null && <p className="text-sm whitespace-pre-wrap">{summary}</p>}
+            {summary !== null && <p className="text-sm whitespace-pre-wrap wrap-anywhere">{summary}</p>}
           </section>
 
           {contactId && (
@@ -253,7 +253,7 @@ export function AiAssistantPanel({ locationId, conversationId, contactId, messag
                             <span>{revisionAuthor(r)}</span>
                             <span>{localDateTime(r.updatedAt)}</span>
                           </div>
-                          <p className="mt-1 whitespace-pre-wrap">{r.content}</p>
+                          <p className="mt-1 whitespace-pre-wrap wrap-anywhere">{r.content}</p>
                         </div>
                       ))}
                     </div>

@@ -94,7 +94,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
   const tags = contact?.tags ?? [];
 
   return (
-    <aside aria-label="Contact" className="flex h-full w-80 shrink-0 flex-col border-l">
+    <aside aria-label="Contact" className="flex h-full w-side-panel shrink-0 flex-col border-l">
       <div className="flex items-center justify-between p-3">
         <h2 className="text-sm font-semibold">Contact</h2>
         <Button variant="ghost" size="icon" className="size-7" aria-label="Close" title="Close" onClick={onClose}>
@@ -108,7 +108,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
           {!contact && !error && <p className="text-sm text-muted-foreground">Loading…</p>}
           {contact && (
             <>
-              <div className="flex flex-col items-center gap-1 text-center">
+              <div className="flex flex-col items-center gap-1 text-center wrap-anywhere">
                 <div
                   className="flex size-16 items-center justify-center rounded-full bg-muted text-lg font-medium"
                   aria-hidden
@@ -129,7 +129,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
                   {tags.map((tag) => (
                     <li
                       key={tag}
-                      className="rounded-full bg-secondary px-2 py-0.5 text-xs font-medium text-secondary-foreground"
+                      className="max-w-full rounded-full bg-secondary px-2 py-0.5 text-xs font-medium wrap-anywhere text-secondary-foreground"
                     >
                       {tag}
                     </li>
@@ -171,7 +171,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
                 </Button>
                 {notes.map((note) => (
                   <div key={note.id} className="rounded-lg bg-muted p-2 text-sm">
-                    <p className="whitespace-pre-wrap">{note.body}</p>
+                    <p className="whitespace-pre-wrap wrap-anywhere">{note.body}</p>
                     {note.dateAdded && (
                       <p className="mt-1 text-[10px] text-muted-foreground">{localDateTime(note.dateAdded)}</p>
                     )}

@@ -7,7 +7,7 @@ export function EmailCard({ message }: { message: GhlMessage }) {
   return (
     <div className="flex items-start gap-2">
       <MailIcon className="mt-0.5 size-4 shrink-0 text-orange-500" aria-hidden />
-      <div className="flex min-w-0 flex-col gap-0.5">
+      <div className="flex min-w-0 flex-col gap-0.5 wrap-anywhere">
         <span className="text-xs font-semibold">{message.subject || "Email"}</span>
         {preview && <span className="line-clamp-2 text-xs opacity-80">{preview}</span>}
       </div>

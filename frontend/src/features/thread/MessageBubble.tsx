@@ -22,7 +22,7 @@ export function MessageBubble({ locationId, message }: MessageBubbleProps) {
       {rawType && <ChannelBadgeLabel type={rawType} />}
       <div
         className={cn(
-          "max-w-[75%] rounded-2xl px-4 py-2 text-sm whitespace-pre-wrap break-words",
+          "max-w-[75%] rounded-2xl px-4 py-2 text-sm whitespace-pre-wrap wrap-anywhere",
           outbound ? "bg-primary text-primary-foreground" : "bg-muted",
         )}
       >

@@ -159,7 +159,7 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
     sidePanel === "ai" ? "ai" : sidePanel === "contact" && contactId ? "contact" : null;
 
   return (
-    <div className="flex h-full min-w-0 overflow-hidden">
+    <div className="@container flex h-full min-w-0 overflow-hidden">
       <div className="flex min-w-0 flex-1 flex-col">
         <header className="flex items-center gap-3 p-4">
           <div

@@ -46,7 +46,7 @@ export function VoicemailPlayer({ locationId, messageId }: VoicemailPlayerProps)
         <div className="mt-2 flex flex-col gap-2 rounded-lg border p-2 text-xs">
           {loading && <p className="text-muted-foreground">Loading…</p>}
           {audio && <audio controls src={audio} className="h-8 w-full" />}
-          {transcript !== null && <p className="whitespace-pre-wrap">{transcript}</p>}
+          {transcript !== null && <p className="whitespace-pre-wrap wrap-anywhere">{transcript}</p>}
         </div>
       )}
     </div>
