@@ -10,6 +10,7 @@
 #include "ghl/client_factory.hpp"
 #include "ghl/settings.hpp"
 #include "ghl/token_store.hpp"
+#include "shell/bridge.hpp"
 #include "shell/token_commands.hpp"
 
 namespace kz::app {
@@ -38,7 +39,7 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
   // The handler reaches AuthState through the managed state, which lives as
   // long as the process.
   const runtime::StateRegistry& state = app.state();
-  app.listen(std::string(kDeepLinkEvent), [&state](const std::string& payload) { handle_deep_link(state, payload); });
+  app.listen(std::string(shell::kDeepLinkEvent), [&state](const std::string& payload) { handle_deep_link(state, payload); });
   return Unit{};
 }
 
