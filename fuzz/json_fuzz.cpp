@@ -1,11 +1,13 @@
 // Any input: the reader, the record reader and the value tree must fail
 // cleanly or succeed, never crash or read out of bounds; what the value tree
-// writes must read back to the same tree.
+// writes must read back to the same tree. The lenient date reader takes the
+// input as a text and as a parsed value, and must not overflow either way.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "json/json.hpp"
+#include "json/lenient.hpp"
 
 namespace {
 struct Fuzzed {
@@ -30,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto again = kz::json::parse(written);
     if (!again.ok() || kz::json::to_json(*again) != written) std::abort();
     (void)kz::json::from_value<Fuzzed>(*v);
+    (void)kz::json::lenient_timestamp_ms(*v);
   }
+  (void)kz::json::timestamp_from_text(text);
   auto r = kz::json::decode<Fuzzed>(text);
   if (r.ok()) (void)kz::json::to_json(*r);
   return 0;

@@ -10,6 +10,7 @@
 #include "ghl/client_factory.hpp"
 #include "ghl/settings.hpp"
 #include "ghl/token_store.hpp"
+#include "shell/bridge.hpp"
 #include "shell/token_commands.hpp"
 
 namespace kz::app {
@@ -38,18 +39,27 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
   // The handler reaches AuthState through the managed state, which lives as
   // long as the process.
   const runtime::StateRegistry& state = app.state();
-  app.listen(std::string(kDeepLinkEvent), [&state](const std::string& payload) { handle_deep_link(state, payload); });
+  app.listen(std::string(shell::kDeepLinkEvent), [&state](const std::string& payload) { handle_deep_link(state, payload); });
   return Unit{};
 }
 
 Result<Unit, std::string> open_local_services(shell::App& app, runtime::StateRegistry& state,
                                               const std::filesystem::path& data_dir) {
   (void)app;
-  auto store = ai::open_memory_store(data_dir);
-  if (!store) return err(ai::ai_error_text(store.error()));
+  // A damaged memory file leaves the AI assistant without its database, not
+  // the user without the inbox: the AI commands answer why, and the file is
+  // kept as it is for whoever wants to recover it.
+  std::shared_ptr<ai::MemoryStore> store;
+  if (auto opened = ai::open_memory_store(data_dir)) {
+    store = std::move(opened).value();
+  } else {
+    std::fprintf(stderr, "kestrovane-zidad: the AI memory is unavailable: %s\n",
+                 ai::ai_error_text(opened.error()).c_str());
+    store = ai::MemoryStore::unavailable(std::move(opened).error());
+  }
   // One connection: AiService holds a second handle to the same store.
-  state.manage(store.value());
-  state.manage(std::make_shared<ai::AiService>(store.value()));
+  state.manage(store);
+  state.manage(std::make_shared<ai::AiService>(store));
   return Unit{};
 }
 

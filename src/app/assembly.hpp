@@ -14,7 +14,9 @@ namespace kz::app {
 void create_managed_state(runtime::StateRegistry& state);
 
 // The setup hook's service steps: subscribe the deep-link handler (first),
-// then open the memory store in the data folder and register its state.
+// then open the memory store in the data folder and register its state. A
+// memory file that cannot be opened does not end start-up: the store then
+// answers every AI command with the reason.
 Result<Unit, std::string> subscribe_deep_links(shell::App& app);
 Result<Unit, std::string> open_local_services(shell::App& app, runtime::StateRegistry& state,
                                               const std::filesystem::path& data_dir);

@@ -20,7 +20,6 @@ class AuthState;
 
 namespace kz::app {
 
-inline constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
 inline constexpr std::string_view kDeepLinkScheme = "kestrovaneinbox";
 
 // What one payload asks for: nullopt when it is dropped.

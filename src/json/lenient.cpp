@@ -94,11 +94,25 @@ std::optional<std::vector<std::string>> lenient_text_list(const Value& v) {
   return out;
 }
 
+namespace {
+// Two's-complement wrapping: the arithmetic is done on unsigned values, where
+// overflow is defined, and read back as signed.
+std::int64_t wrap(std::uint64_t v) { return static_cast<std::int64_t>(v); }
+std::uint64_t bits(std::int64_t v) { return static_cast<std::uint64_t>(v); }
+std::int64_t add(std::int64_t a, std::int64_t b) { return wrap(bits(a) + bits(b)); }
+std::int64_t sub(std::int64_t a, std::int64_t b) { return wrap(bits(a) - bits(b)); }
+std::int64_t mul(std::int64_t a, std::int64_t b) { return wrap(bits(a) * bits(b)); }
+}  // namespace
+
+// Any year, month and day give a number: a hostile text wraps, never traps.
+// The divisions stay signed (truncating); none of them can overflow.
 std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  std::int64_t y = month < 3 ? year - 1 : year;
-  std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  std::int64_t yoe = y - era * 400;
-  return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + (((month + 9) % 12) * 153 + 2) / 5 + day - 719469;
+  std::int64_t y = month < 3 ? sub(year, 1) : year;
+  std::int64_t era = (y >= 0 ? y : sub(y, 399)) / 400;
+  std::int64_t yoe = sub(y, mul(era, 400));
+  std::int64_t month_days = add(mul(add(month, 9) % 12, 153), 2) / 5;
+  std::int64_t days = add(add(mul(era, 146097), mul(yoe, 365)), sub(yoe / 4, yoe / 100));
+  return sub(add(add(days, month_days), day), 719469);
 }
 
 namespace {

@@ -61,6 +61,10 @@ Result<Unit, std::string> base64_decode_into(std::string_view text, std::string&
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   if (n == 0) return Unit{};
+  // A text one symbol too long that ends in a stray byte (a line feed, say)
+  // is that byte's fault, not the padding's before it.
+  if (n % 4 == 1 && p[n - 1] != '=' && kValues[p[n - 1]] == kBad)
+    return err(symbol_error("Invalid symbol ", p[n - 1], n - 1));
   // The final group is the last four symbols, or the shorter tail.
   const std::size_t tail = n % 4 == 0 ? 4 : n % 4;
   const std::size_t body = n - tail;

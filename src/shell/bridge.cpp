@@ -44,7 +44,9 @@ void EventHub::unlisten_page(std::string_view event, std::uint64_t id) {
   if (it->second.empty()) page_.erase(it);
 }
 
-bool EventHub::page_listens(std::string_view event) const { return page_.find(event) != page_.end(); }
+bool EventHub::page_listens(std::string_view event) const {
+  return !native_only(event) && page_.find(event) != page_.end();
+}
 
 void EventHub::deliver_native(std::string_view event, const std::string& payload_json) const {
   for (const auto& n : native_)
@@ -146,7 +148,7 @@ Plugin shell_plugin() {
   return p;
 }
 
-// Links of the app's scheme reach native listeners as "deep-link://new-url";
+// Links of the app's scheme reach native listeners only, as kDeepLinkEvent;
 // the backend delivers them. The page's own deep-link calls are not built.
 Plugin deep_link_plugin() { return Plugin{"deep-link", {}, {}}; }
 

@@ -23,14 +23,25 @@ std::string reply_envelope(const commands::Outcome& outcome);
 // The script that tells the page about one event.
 std::string page_event_script(std::string_view event, std::string_view payload_json);
 
+// The event by which links of the app's scheme reach the running instance.
+// A link may carry a session token, so it goes to native listeners only.
+inline constexpr std::string_view kDeepLinkEvent = "deep-link://new-url";
+
 // Event listeners: the page's (by event name and listener id) and native ones.
 // Main thread only.
 class EventHub {
  public:
+  // Events that never reach the page, whoever listens there.
+  static bool native_only(std::string_view event) { return event == kDeepLinkEvent; }
+
   std::uint64_t listen_native(std::string event, EventHandler handler);
-  void listen_page(std::string event, std::uint64_t id) { page_[std::move(event)].insert(id); }
+  // A page listener of a native-only event is accepted and never called.
+  void listen_page(std::string event, std::uint64_t id) {
+    if (!native_only(event)) page_[std::move(event)].insert(id);
+  }
   void unlisten_page(std::string_view event, std::uint64_t id);
   void clear_page() { page_.clear(); }  // a new document has no listeners
+  // Whether the page is to be told of the event.
   bool page_listens(std::string_view event) const;
   void deliver_native(std::string_view event, const std::string& payload_json) const;
 

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <string_view>
 
 #include "ai/commands.hpp"
 #include "ai/temp_dir.hpp"
@@ -20,6 +22,17 @@ class CommandHarness {
     auto opened = open_memory_store(dir_.path());
     if (!opened) throw std::runtime_error(ai_error_debug(opened.error()));
     store_ = *opened;
+    register_ai_state(registry_, store_);
+  }
+  // Over a file that holds `bytes` before start-up, opened as start-up opens
+  // it: a file that cannot be used gives the store that answers why.
+  explicit CommandHarness(std::string_view bytes) {
+    {
+      std::ofstream out(file(), std::ios::binary);
+      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    auto opened = open_memory_store(dir_.path());
+    store_ = opened ? *opened : MemoryStore::unavailable(opened.error());
     register_ai_state(registry_, store_);
   }
 

@@ -1,6 +1,9 @@
 // The settings and contact memory commands through the dispatcher.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "ai/command_harness.hpp"
 
 namespace kz::ai {
@@ -206,6 +209,41 @@ TEST(MemoryCommands, AFailedUpdateOrClearChangesNothing) {
   auto memory = json::parse(h.ok("ai_get_contact_memory", R"({"locationId":"l","contactId":"a"})"));
   EXPECT_EQ(memory->find("content")->as_string(), "kept");
   EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "1");
+}
+
+// Start-up with a damaged memory file: the store and settings commands, and
+// those that read the settings to reach a model, answer the database error,
+// and none of them changes the file.
+TEST(DamagedStoreCommands, AnswerTheDatabaseErrorAndLeaveTheFileAlone) {
+  const std::string draft =
+      R"({"locationId":"loc","conversationId":"conv","contactId":"c1","channel":"SMS","messages":[]})";
+  const std::pair<const char*, std::string> calls[] = {
+      {"ai_get_settings", "{}"},
+      {"ai_set_settings", R"({"provider":"ollama","model":"m","memoryEnabled":false})"},
+      {"ai_get_contact_memory", R"({"locationId":"loc","contactId":"c1"})"},
+      {"ai_update_contact_memory", R"({"locationId":"loc","contactId":"c1","content":"x"})"},
+      {"ai_list_memory_revisions", R"({"locationId":"loc","contactId":"c1"})"},
+      {"ai_clear_all_memory", "{}"},
+      {"ai_generate_draft", draft},
+      {"ai_summarize_conversation",
+       R"({"locationId":"loc","conversationId":"conv","messages":[{"role":"user","content":"Hi"}],"force":true})"},
+  };
+  const std::pair<std::string, const char*> files[] = {
+      {std::string("not a database at all, only text to fill a header ") + std::string("\0\1\2", 3) +
+           std::string(30, 'z'),
+       "Local database error: file is not a database"},
+      // The first 100 bytes of a database: a valid header, nothing after it.
+      {std::string("SQLite format 3\0", 16) + std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) +
+           std::string(76, '\0'),
+       "Local database error: database disk image is malformed"},
+  };
+  for (const auto& [bytes, text] : files) {
+    SCOPED_TRACE(text);
+    CommandHarness h(bytes);
+    for (const auto& [name, args] : calls) EXPECT_EQ(h.fails(name, args), text) << name;
+    std::ifstream in(h.file(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "ai/memory/store.hpp"
@@ -115,6 +117,71 @@ TEST(StoreOpen, AFileThatIsNotADatabaseFailsAndIsKept) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error(), AiError::store("file is not a database"));
   EXPECT_GT(std::filesystem::file_size(file), 0u);
+}
+
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A damaged file (another program's, a disk's fault, a copy cut short) fails
+// to open with the engine's message, and is left exactly as it was.
+TEST(StoreOpen, DamagedFilesFailAndAreKeptByteForByte) {
+  TempDir dir;
+  std::filesystem::path file = dir.path() / "ai-memory.sqlite3";
+  {
+    auto store = open_ok(file);
+    ASSERT_TRUE(store);
+    for (int i = 0; i < 40; ++i)
+      ASSERT_TRUE(store->upsert_contact_memory("loc", "c" + std::to_string(i), std::string(400, 'm'), UpdatedBy::User,
+                                               {}, {})
+                      .ok());
+  }
+  const std::string whole = file_bytes(file);
+  ASSERT_GT(whole.size(), 16384u);
+  std::string garbage;
+  for (int i = 0; i < 5000; ++i) garbage += static_cast<char>((i * 7919) % 251);
+  const struct {
+    const char* what;
+    std::string bytes;
+    const char* error;
+  } cases[] = {
+      {"garbage", garbage, "file is not a database"},
+      {"the header cut short", whole.substr(0, 16), "file is not a database"},
+      {"cut inside the first page", whole.substr(0, 100), "database disk image is malformed"},
+      {"the first page only", whole.substr(0, 4096), "database disk image is malformed"},
+      {"cut in half", whole.substr(0, whole.size() / 2), "database disk image is malformed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out.write(c.bytes.data(), static_cast<std::streamsize>(c.bytes.size()));
+    }
+    auto r = MemoryStore::open(file);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), AiError::store(c.error));
+    EXPECT_EQ(file_bytes(file), c.bytes);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ai-memory.sqlite3-journal"));
+  }
+}
+
+// The store start-up registers when the file cannot be used: every
+// operation answers the reason, and there is no file behind it to touch.
+TEST(StoreOpen, AnUnavailableStoreAnswersItsReasonToEveryOperation) {
+  const AiError why = AiError::store("file is not a database");
+  auto store = MemoryStore::unavailable(why);
+  std::vector<std::optional<AiError>> got;
+  auto failure = [&](const auto& r) { got.push_back(r.ok() ? std::nullopt : std::optional<AiError>(r.error())); };
+  failure(store->get_setting("model"));
+  failure(store->set_setting("model", "m"));
+  failure(store->get_contact_memory("loc", "c"));
+  failure(store->upsert_contact_memory("loc", "c", "x", UpdatedBy::User, {}, {}));
+  failure(store->list_revisions("loc", "c"));
+  failure(store->get_summary("loc", "conv"));
+  failure(store->upsert_summary("loc", "conv", {}, "s", 1, {}, {}));
+  failure(store->clear_all());
+  EXPECT_EQ(got, std::vector<std::optional<AiError>>(8, why));
 }
 
 TEST(StoreOpen, AFileOfAnEarlierVersionGainsTheDigestColumnAndKeepsItsRows) {
@@ -354,3 +421,4 @@ TEST(StoreTimestamp, FractionDigitsFollowTheSubSecondPart) {
 
 }  // namespace
 }  // namespace kz::ai
+

@@ -1,5 +1,6 @@
 // One app start: the page, the bridge's answers, the judge's refusals, the
-// menu event and a deep link handed over by a second process.
+// menu event and a deep link handed over by a second process (which the page
+// never sees).
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { activateMenuItem, runSecond, sleep, startApp } from "./lib.mjs";
@@ -94,24 +95,25 @@ test("the menu item's event reaches a listener until it stops listening", async 
   assert.deepEqual(await app.exec("return window.__got;"), [null, null]);
 });
 
-test("a link given to a second process reaches the running instance", async () => {
+test("a link given to a second process is not delivered to the page", async () => {
   await app.exec(`
     window.__links = [];
     window.__kestrovane.listen("deep-link://new-url", (p) => window.__links.push(p)).then(() => (window.__listening = true));
+    window.__kestrovane.listen("check-for-updates", (p) => window.__links.push("menu")).then(() => (window.__menu = true));
   `);
-  await waitFor(() => app.exec("return window.__listening === true;"));
+  await waitFor(() => app.exec("return window.__listening === true && window.__menu === true;"));
   const link = "kestrovaneinbox://callback?sessionToken=a%2Bb+c&x=%E2%82%AC";
   const t0 = Date.now();
   const second = runSecond(app, [link]);
   assert.equal(second.status, 0, second.stderr);
   assert.ok(Date.now() - t0 < 5000, "the second process exits at once");
-  await waitFor(async () => (await app.exec("return window.__links.length;")) === 1);
-  assert.deepEqual(await app.exec("return window.__links;"), [[link]]);
-
-  // A file argument is not a link of the app: nothing arrives.
   assert.equal(runSecond(app, ["/tmp/not-a-link"]).status, 0);
-  await sleep(300);
-  assert.equal(await app.exec("return window.__links.length;"), 1);
+  // An event sent after the link arrives after it: the page has heard of
+  // the menu event, and never of the link.
+  assert.equal(activateMenuItem("check-for-updates").status, 0);
+  await waitFor(async () => (await app.exec("return window.__links.length;")) > 0);
+  await sleep(200);
+  assert.deepEqual(await app.exec("return window.__links;"), ["menu"]);
 });
 
 test("keyboard shortcuts do not zoom the page", async () => {

@@ -154,11 +154,19 @@ test("browser sign-in completes through a deep link handed to a second process",
     const link = /href="(kestrovaneinbox:[^"]+)"/.exec(page)?.[1];
     assert.ok(link, `a callback link on ${opened}`);
 
+    // The link carries the session token: the page never hears of it, even
+    // when it listens, while the native handler completes the sign-in.
+    await app.exec(`
+      window.__links = [];
+      window.__kestrovane.listen("deep-link://new-url", (p) => window.__links.push(p)).then(() => (window.__listening = true));
+    `);
+    await until(() => app.exec("return window.__listening === true;"), "the page's listener");
     const second = runSecond(app, [link.replaceAll("&amp;", "&")]);
     assert.equal(second.status, 0, second.stderr);
     await inInbox(app);
     const stored = await app.invoke("load_session_token");
     assert.ok(stored.ok);
+    assert.deepEqual(await app.exec("return window.__links;"), []);
   } finally {
     await app.close();
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "json/json.hpp"
 #include "json/lenient.hpp"
 
@@ -116,6 +118,35 @@ TEST(Lenient, DaysFromCivil) {
   EXPECT_EQ(days_from_civil(2000, 3, 1), 11017);
   EXPECT_EQ(days_from_civil(2024, 1, 15), 19737);
   EXPECT_EQ(days_from_civil(2024, 2, 29), 19782);
+}
+
+// Out-of-range parts wrap in two's complement; the sanitizer build checks
+// that nothing on the way overflows a signed integer.
+TEST(Lenient, DaysFromCivilWrapsAtTheEdges) {
+  constexpr std::int64_t kMax = INT64_MAX, kMin = INT64_MIN;
+  struct {
+    std::int64_t year, month, day, days;
+  } cases[] = {
+      {kMax, 1, 1, -6986704317918212568},
+      {kMin, 1, 1, -6986704317918212203},
+      {kMin, 3, 1, -6986704317918212144},
+      {2024, kMax, 1, 19783},
+      {2024, kMin, 1, 19081},
+      {2024, 1, kMax, -9223372036854756087},
+      {kMax, kMax, kMax, 2236667718936563297},
+      {kMin, kMin, kMin, 2236667718936562962},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
+
+  const Case texts[] = {
+      {"\"9223372036854775807-01-01T00:00\"", "-62198793216000"},
+      {"\"2024-9223372036854775807-01T00:00\"", "1709251200000"},
+      {"\"2024-01-9223372036854775807T00:00\"", "1703894400000"},
+      {"\"9223372036854775807-9223372036854775807-9223372036854775807T00:00\"", "-62193868416000"},
+      {"\"2024-01-15T9223372036854775807:9223372036854775807:9223372036854775807\"", "1705273139000"},
+  };
+  for (const auto& c : texts) EXPECT_EQ(show(json_field_timestamp_ms(obj(c.value), "k")), c.expect) << c.value;
 }
 
 }  // namespace

@@ -40,6 +40,16 @@ TEST(Base64, Decodes) {
       {"QUJDQ", "Invalid input length: 5"},
       {"QQ==QQ==", "Invalid symbol 61, offset 2."},
       {"QUJD\n", "Invalid symbol 10, offset 4."},
+      // One byte over, neither "=" nor a symbol: reported where it stands,
+      // before the padding or any earlier fault is looked at.
+      {"aGk=\n", "Invalid symbol 10, offset 4."},
+      {"QQ==\r", "Invalid symbol 13, offset 4."},
+      {"Q JD\n", "Invalid symbol 10, offset 4."},
+      {"QUJDQUJD\xc3", "Invalid symbol 195, offset 8."},
+      // A symbol or "=" one over goes the usual way.
+      {"aGk=Q", "Invalid symbol 61, offset 3."},
+      {"aGk==", "Invalid symbol 61, offset 3."},
+      {"QUJD=", "Invalid symbol 61, offset 4."},
       {"QU JD", "Invalid symbol 32, offset 2."},
       {"QUJD-_==", "Invalid symbol 45, offset 4."},
       {"Q===", "Invalid symbol 61, offset 1."},

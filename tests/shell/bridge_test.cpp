@@ -56,5 +56,21 @@ TEST(EventHub, PageAndNativeListeners) {
   EXPECT_FALSE(hub.page_listens("check-for-updates"));
 }
 
+// A deep link may carry the session token: the page is never told of it,
+// even when it listens, while native listeners still get it.
+TEST(EventHub, DeepLinksReachNativeListenersOnly) {
+  EventHub hub;
+  std::vector<std::string> got;
+  hub.listen_native(std::string(kDeepLinkEvent), [&](const std::string& p) { got.push_back(p); });
+  hub.listen_page(std::string(kDeepLinkEvent), 1);
+  hub.listen_page("check-for-updates", 2);
+  EXPECT_FALSE(hub.page_listens(kDeepLinkEvent));
+  EXPECT_TRUE(hub.page_listens("check-for-updates"));
+  hub.deliver_native(kDeepLinkEvent, R"(["kestrovaneinbox://callback?sessionToken=t"])");
+  EXPECT_EQ(got, (std::vector<std::string>{R"(["kestrovaneinbox://callback?sessionToken=t"])"}));
+  EXPECT_TRUE(EventHub::native_only("deep-link://new-url"));
+  EXPECT_FALSE(EventHub::native_only("check-for-updates"));
+}
+
 }  // namespace
 }  // namespace kz::shell

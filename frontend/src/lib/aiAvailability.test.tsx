@@ -16,8 +16,8 @@ const withModel: AiSettings = { provider: "ollama", model: "gemma", memoryEnable
 const noModel: AiSettings = { provider: "ollama", model: null, memoryEnabled: true };
 
 function Probe({ name }: { name: string }) {
-  const { available, loading } = useAiAvailability();
-  return <p data-testid={name}>{loading ? "loading" : available ? "available" : "unavailable"}</p>;
+  const { available, loading, error } = useAiAvailability();
+  return <p data-testid={name}>{loading ? "loading" : error !== null ? `failed: ${error}` : available ? "available" : "unavailable"}</p>;
 }
 
 const flush = () => act(async () => {});
@@ -67,19 +67,19 @@ describe("useAiAvailability", () => {
     expect(bridge.callsOf("ai_detect_providers")).toHaveLength(1);
   });
 
-  it("keeps a failed probe: loading for everyone, no retry until reset", async () => {
+  it("keeps a failed probe: its error for everyone, no retry until reset", async () => {
     let settingsAnswer: () => unknown = () => {
-      throw "Local database error: locked";
+      throw "Local database error: file is not a database";
     };
     const bridge = installFakeBridge({ ai_detect_providers: () => running, ai_get_settings: () => settingsAnswer() });
     const first = render(<Probe name="a" />);
     await flush();
-    expect(screen.getByTestId("a")).toHaveTextContent("loading");
+    expect(screen.getByTestId("a")).toHaveTextContent("failed: Local database error: file is not a database");
     first.unmount();
 
     render(<Probe name="b" />);
     await flush();
-    expect(screen.getByTestId("b")).toHaveTextContent("loading");
+    expect(screen.getByTestId("b")).toHaveTextContent("failed: Local database error: file is not a database");
     expect(bridge.callsOf("ai_get_settings")).toHaveLength(1);
 
     settingsAnswer = () => withModel;

@@ -3,11 +3,14 @@
 // resetAiAvailability, which the AI settings tab calls when it closes.
 import { useEffect, useState } from "react";
 import { aiDetectProviders, aiGetSettings } from "./commands";
+import { friendlyError } from "./friendlyError";
 import type { AiSettings, DetectedProvider } from "./types";
 
 export interface AiAvailability {
   available: boolean;
   loading: boolean;
+  /** Why the probe failed (such as a damaged memory database); null when it did not. */
+  error: string | null;
 }
 
 let cached: boolean | undefined;
@@ -47,21 +50,25 @@ export function resetAiAvailability(): void {
 
 export function useAiAvailability(): AiAvailability {
   const [state, setState] = useState<AiAvailability>(() =>
-    cached === undefined ? { available: false, loading: true } : { available: cached, loading: false },
+    cached === undefined
+      ? { available: false, loading: true, error: null }
+      : { available: cached, loading: false, error: null },
   );
 
   useEffect(() => {
     if (!state.loading) return;
     if (cached !== undefined) {
-      setState({ available: cached, loading: false });
+      setState({ available: cached, loading: false, error: null });
       return;
     }
     let shown = true;
     sharedProbe().then(
       (available) => {
-        if (shown) setState({ available, loading: false });
+        if (shown) setState({ available, loading: false, error: null });
       },
-      () => {},
+      (e: unknown) => {
+        if (shown) setState({ available: false, loading: false, error: friendlyError(e) });
+      },
     );
     return () => {
       shown = false;

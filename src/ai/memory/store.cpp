@@ -302,9 +302,14 @@ Result<std::shared_ptr<MemoryStore>, AiError> MemoryStore::open(const std::files
   return std::shared_ptr<MemoryStore>(new MemoryStore(db));
 }
 
+std::shared_ptr<MemoryStore> MemoryStore::unavailable(AiError why) {
+  return std::shared_ptr<MemoryStore>(new MemoryStore(std::move(why)));
+}
+
 MemoryStore::~MemoryStore() { sqlite3_close(db_); }
 
 Result<std::optional<std::string>, AiError> MemoryStore::get_setting(std::string_view key) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   Statement st(db_, kSettingRead);
   st.bind(1, key);
@@ -315,6 +320,7 @@ Result<std::optional<std::string>, AiError> MemoryStore::get_setting(std::string
 }
 
 Result<Unit, AiError> MemoryStore::set_setting(std::string_view key, std::string_view value) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   Statement st(db_, kSettingUpsert);
   st.bind(1, key).bind(2, value);
@@ -324,6 +330,7 @@ Result<Unit, AiError> MemoryStore::set_setting(std::string_view key, std::string
 
 Result<std::optional<ContactMemory>, AiError> MemoryStore::get_contact_memory(std::string_view location_id,
                                                                               std::string_view contact_id) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   Statement st(db_, kMemoryRead);
   st.bind(1, location_id).bind(2, contact_id);
@@ -346,6 +353,7 @@ Result<Unit, AiError> MemoryStore::upsert_contact_memory(std::string_view locati
                                                          std::string_view content, UpdatedBy updated_by,
                                                          const std::optional<std::string>& model_name,
                                                          const std::optional<std::string>& source_conversation_id) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   if (auto e = exec(db_, "BEGIN DEFERRED")) return err(*e);
   const std::string stamp = store_timestamp(std::chrono::system_clock::now());
@@ -373,6 +381,7 @@ Result<Unit, AiError> MemoryStore::upsert_contact_memory(std::string_view locati
 
 Result<std::vector<MemoryRevision>, AiError> MemoryStore::list_revisions(std::string_view location_id,
                                                                          std::string_view contact_id) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   Statement st(db_, kRevisionList);
   st.bind(1, location_id).bind(2, contact_id);
@@ -396,6 +405,7 @@ Result<std::vector<MemoryRevision>, AiError> MemoryStore::list_revisions(std::st
 
 Result<std::optional<ConversationSummary>, AiError> MemoryStore::get_summary(std::string_view location_id,
                                                                              std::string_view conversation_id) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   Statement st(db_, kSummaryRead);
   st.bind(1, location_id).bind(2, conversation_id);
@@ -421,6 +431,7 @@ Result<Unit, AiError> MemoryStore::upsert_summary(std::string_view location_id, 
                                                   std::string_view summary, std::int64_t message_count,
                                                   const std::optional<std::string>& message_digest,
                                                   const std::optional<std::string>& model_name) {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   const std::string stamp = store_timestamp(std::chrono::system_clock::now());
   Statement st(db_, kSummaryUpsert);
@@ -431,6 +442,7 @@ Result<Unit, AiError> MemoryStore::upsert_summary(std::string_view location_id, 
 }
 
 Result<Unit, AiError> MemoryStore::clear_all() {
+  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
   if (auto e = exec(db_, "BEGIN DEFERRED")) return err(*e);
   auto e = exec(db_, kClearBatch);

@@ -92,6 +92,9 @@ class MemoryStore {
  public:
   // Opens (creating when missing) the database file and applies the schema.
   static Result<std::shared_ptr<MemoryStore>, AiError> open(const std::filesystem::path& path);
+  // A store without a database: every operation answers `why` (the reason
+  // its file could not be opened), and nothing touches the file.
+  static std::shared_ptr<MemoryStore> unavailable(AiError why);
   ~MemoryStore();
   MemoryStore(const MemoryStore&) = delete;
   MemoryStore& operator=(const MemoryStore&) = delete;
@@ -122,8 +125,10 @@ class MemoryStore {
 
  private:
   explicit MemoryStore(sqlite3* db) : db_(db) {}
+  explicit MemoryStore(AiError why) : db_(nullptr), unavailable_(std::move(why)) {}
   std::mutex mu_;
   sqlite3* db_;
+  std::optional<AiError> unavailable_;
 };
 
 // Opens "ai-memory.sqlite3" in the (existing) application data folder.

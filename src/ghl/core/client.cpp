@@ -11,7 +11,7 @@ std::string refused_identifier_text(std::string_view id) {
 }
 
 Result<std::string, GhlError> path_segment(std::string_view id) {
-  if (id == "." || id == "..") return err(GhlError::other(refused_identifier_text(id)));
+  if (id.empty() || id == "." || id == "..") return err(GhlError::other(refused_identifier_text(id)));
   return net::encode_path_segment(id);
 }
 

@@ -68,7 +68,8 @@ struct GhlRequest {
 };
 
 // One identifier as exactly one percent-encoded path segment (RFC 3986).
-// "." and ".." are refused (kind Other): they would leave their segment.
+// "." and ".." are refused (kind Other): they would leave their segment; so is
+// the empty id, which would make an empty one ("/conversations//messages").
 Result<std::string, GhlError> path_segment(std::string_view id);
 // A path from a pattern whose every "{}" is replaced by the next id as one
 // segment: path_with_ids("/contacts/{}/notes", {contact_id}).

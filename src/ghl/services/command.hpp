@@ -1,10 +1,10 @@
 #pragma once
-// The one sequence of every CRM command: the client for the location, one
-// request, the send, the status check, the answer read by its record and the
+// The one sequence of every CRM command: one request, the client for the
+// location, the send, the status check, the answer read by its record and the
 // result written. A command supplies only its request (method, path with its
 // identifiers, query pairs, body) and its answer record; the rest is here.
 //
-//   return run_crm_command<GhlContactResponse>(factory, location_id, [&](const GhlClient&) {
+//   return run_crm_command<GhlContactResponse>(factory, location_id, [&] {
 //     return crm_request(net::Method::Get, "/contacts/{}", {contact_id});
 //   });
 
@@ -55,15 +55,16 @@ struct AsAnswer {
   }
 };
 
-// The client for the location, then the request that `make` builds (it may
-// still fail, before anything is sent), the send and the status check.
-// Gives the whole body of a 2xx answer.
+// The request that `make` builds, then the client for the location, the send
+// and the status check. The request comes first: an identifier it refuses or
+// a file that does not decode ends the command before the account server is
+// asked for a token. Gives the whole body of a 2xx answer.
 template <class Make>
 Result<std::string, GhlError> crm_exchange(GhlClientFactory& factory, const std::string& location_id, Make&& make) {
+  Result<GhlRequest, GhlError> request = make();
+  if (!request) return err(std::move(request).error());
   auto client = client_for_location(factory, location_id);
   if (!client) return err(std::move(client).error());
-  Result<GhlRequest, GhlError> request = make(*client);
-  if (!request) return err(std::move(request).error());
   auto sent = send_ghl_request(*client, *request);
   if (!sent) return err(std::move(sent).error());
   auto status = check_status(sent->status, sent->body);

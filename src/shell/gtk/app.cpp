@@ -523,7 +523,7 @@ void GtkShellApp::on_open(GApplication*, GFile** files, gint n, const gchar*, gp
     g_free(uri);
   }
   payload += ']';
-  if (any) app->emit("deep-link://new-url", payload);
+  if (any) app->emit(kDeepLinkEvent, payload);
 }
 
 Result<Unit, std::string> GtkShellApp::open_url(const std::string& url) {

@@ -246,19 +246,36 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
        "invalid args `files` for command `upload_file_attachments`: missing field `fileName`", 0},
       {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":null})",
        "invalid args `files` for command `upload_file_attachments`: invalid type: null, expected a sequence", 0},
-      // The client comes first, then the files are decoded.
+      // Every file is decoded before a token is asked for.
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[)"
        R"({"fileName":"a","mimeType":"t","dataBase64":"QQ=="},{"fileName":"b","mimeType":"t","dataBase64":"QUJD\n"}]})",
-       "Invalid symbol 10, offset 4.", 1},
+       "Invalid symbol 10, offset 4.", 0},
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[{"fileName":"a","mimeType":"t","dataBase64":"QQ"}]})",
-       "Invalid padding", 1},
+       "Invalid padding", 0},
+      {"upload_file_attachments",
+       R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[{"fileName":"a","mimeType":"t","dataBase64":"aGk=\n"}]})",
+       "Invalid symbol 10, offset 4.", 0},
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[)"
        R"({"fileName":"a","mimeType":"text/plain\r\nX-Injected: 1","dataBase64":""}]})",
-       std::string(net::kBadMediaTypeText), 1},
-      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":".."})", refused_identifier_text(".."), 1},
+       std::string(net::kBadMediaTypeText), 0},
+      // So is every identifier of a path: "." and ".." would leave their
+      // segment, an empty one would leave an empty segment.
+      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":".."})", refused_identifier_text(".."), 0},
+      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":""})", refused_identifier_text(""), 0},
+      {"get_participants", R"({"locationId":"loc-1","conversationId":""})", refused_identifier_text(""), 0},
+      {"get_messages", R"({"locationId":"loc-1","conversationId":"."})", refused_identifier_text("."), 0},
+      {"update_conversation", R"({"locationId":"loc-1","conversationId":"..","request":{}})",
+       refused_identifier_text(".."), 0},
+      {"delete_conversation", R"({"locationId":"loc-1","conversationId":""})", refused_identifier_text(""), 0},
+      {"download_recording", R"({"locationId":"loc-1","messageId":"."})", refused_identifier_text("."), 0},
+      {"get_transcription", R"({"locationId":"loc-1","messageId":""})", refused_identifier_text(""), 0},
+      // The location's own id goes into the token's path and the CRM's.
+      {"get_phone_numbers", R"({"locationId":".."})", refused_identifier_text(".."), 0},
+      {"search_conversations", R"({"locationId":""})", refused_identifier_text(""), 0},
+      {"send_message", R"({"locationId":".","request":{}})", refused_identifier_text("."), 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -269,6 +286,7 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
     EXPECT_EQ(out, commands::Outcome::failure(c.text));
     EXPECT_EQ(rig.crm.requests().size(), 0u);
     EXPECT_EQ(rig.account.token_requests(), c.token_requests);
+    EXPECT_EQ(rig.account.requests().size(), 0u);
   }
 }
 

@@ -122,7 +122,7 @@ TEST(PathSegments, IdsGoInAsOneSegment) {
   EXPECT_EQ(path_with_ids("/contacts/{}/notes", {"a/b?c d#"}).value(), "/contacts/a%2Fb%3Fc%20d%23/notes");
   EXPECT_EQ(path_with_ids("/x/{}/y/{}", {"abc123", "Z-._~"}).value(), "/x/abc123/y/Z-._~");
   EXPECT_EQ(path_with_ids("/x/{}", {"..."}).value(), "/x/...");
-  for (const char* bad : {".", ".."}) {
+  for (const char* bad : {".", "..", ""}) {
     auto r = path_with_ids("/contacts/{}", {bad});
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, GhlError::Kind::Other);

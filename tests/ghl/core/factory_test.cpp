@@ -161,7 +161,7 @@ TEST(Factory, LocationIdIsOneSegment) {
   auto reqs = s.account.requests();
   EXPECT_EQ(reqs[0].target, "/api/locations/a%2Fb%3Fc%20d/token");
   EXPECT_EQ(reqs[1].target, "/api/locations/abc123/token");
-  for (const char* bad : {".", ".."}) {
+  for (const char* bad : {".", "..", ""}) {
     auto r = s.factory.get_client(bad);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().kind, GhlError::Kind::Other);

@@ -232,6 +232,30 @@ describe("header actions", () => {
     expect(screen.queryByRole("button", { name: "Delete" })).toBeNull();
   });
 
+  it("still offers the AI panel when the AI settings cannot be read, and the panel shows why", async () => {
+    const broken = "Local database error: file is not a database";
+    bridgeWith(
+      {
+        ai_get_settings: () => {
+          throw broken;
+        },
+        get_messages: () => page(message({ id: "a", body: "Ada asks", direction: "inbound" })),
+        ai_summarize_conversation: () => {
+          throw broken;
+        },
+        ai_get_contact_memory: () => {
+          throw broken;
+        },
+      },
+      true,
+    );
+    show(ADA);
+    await userEvent.click(await screen.findByRole("button", { name: "AI Assistant" }));
+    const panel = screen.getByRole("complementary", { name: "AI Assistant" });
+    expect(await within(within(panel).getByRole("region", { name: "Summary" })).findByText(broken)).toBeInTheDocument();
+    expect(await within(within(panel).getByRole("region", { name: "Contact memory" })).findByText(broken)).toBeInTheDocument();
+  });
+
   it("asks the AI panel's summary of the next conversation with that conversation's messages only", async () => {
     const next = deferred();
     const bridge = bridgeWith(

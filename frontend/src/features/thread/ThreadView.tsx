@@ -183,7 +183,10 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
                 iconClassName={starred ? "fill-brand-yellow text-brand-yellow" : undefined}
                 onClick={toggleStar}
               />
-              {ai.available && <HeaderAction title="AI Assistant" icon={SparklesIcon} onClick={() => setSidePanel("ai")} />}
+              {/* A failed probe still opens the panel, which shows why the assistant cannot work. */}
+              {(ai.available || ai.error !== null) && (
+                <HeaderAction title="AI Assistant" icon={SparklesIcon} onClick={() => setSidePanel("ai")} />
+              )}
               {contactId && <HeaderAction title="View contact" icon={UserIcon} onClick={() => setSidePanel("contact")} />}
               <HeaderAction title="Participants" icon={UsersIcon} onClick={toggleParticipants} />
               <HeaderAction

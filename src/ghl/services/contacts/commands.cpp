@@ -14,7 +14,7 @@ template <class Answer>
 Result<std::string, GhlError> read_for_contact(GhlClientFactory& factory, const std::string& location_id,
                                                std::string_view pattern, const std::string& contact_id) {
   return run_crm_command<Answer>(factory, location_id,
-                                 [&](const GhlClient&) { return crm_request(Method::Get, pattern, {contact_id}); });
+                                 [&] { return crm_request(Method::Get, pattern, {contact_id}); });
 }
 
 }  // namespace
@@ -42,14 +42,14 @@ Result<std::string, GhlError> get_appointments(GhlClientFactory& factory, const 
 
 Result<std::string, GhlError> search_contacts(GhlClientFactory& factory, const std::string& location_id,
                                               const GhlContactSearchRequest& request) {
-  return run_crm_command<GhlContactsResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlContactsResponse>(factory, location_id, [&] {
     return crm_request(Method::Post, "/contacts/search", {}, request);
   });
 }
 
 Result<std::string, GhlError> create_note(GhlClientFactory& factory, const std::string& location_id,
                                           const std::string& contact_id, const GhlCreateNoteRequest& request) {
-  return run_crm_command<GhlContactNoteResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlContactNoteResponse>(factory, location_id, [&] {
     return crm_request(Method::Post, "/contacts/{}/notes", {contact_id}, request);
   });
 }

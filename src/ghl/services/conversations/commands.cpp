@@ -14,7 +14,7 @@ using net::Method;
 CommandResult search_conversations(GhlClientFactory& factory, const std::string& location_id,
                                    const std::optional<std::string>& query, const std::optional<std::string>& status,
                                    std::optional<std::int64_t> limit) {
-  return run_crm_command<GhlConversationsResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlConversationsResponse>(factory, location_id, [&] {
     auto r = crm_request(Method::Get, "/conversations/search");
     if (!r) return r;
     r->add_query("locationId", location_id);
@@ -28,7 +28,7 @@ CommandResult search_conversations(GhlClientFactory& factory, const std::string&
 CommandResult get_messages(GhlClientFactory& factory, const std::string& location_id,
                            const std::string& conversation_id, const std::optional<std::string>& last_message_id,
                            std::optional<std::int64_t> limit) {
-  return run_crm_command<GhlMessagesResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlMessagesResponse>(factory, location_id, [&] {
     auto r = crm_request(Method::Get, "/conversations/{}/messages", {conversation_id});
     if (!r) return r;
     if (last_message_id) r->add_query("lastMessageId", *last_message_id);
@@ -39,21 +39,21 @@ CommandResult get_messages(GhlClientFactory& factory, const std::string& locatio
 
 CommandResult send_message(GhlClientFactory& factory, const std::string& location_id,
                            const GhlSendMessageRequest& request) {
-  return run_crm_command<GhlMessageResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlMessageResponse>(factory, location_id, [&] {
     return crm_request(Method::Post, "/conversations/messages", {}, request);
   });
 }
 
 CommandResult update_conversation(GhlClientFactory& factory, const std::string& location_id,
                                   const std::string& conversation_id, const GhlUpdateConversationRequest& request) {
-  return run_crm_command<GhlConversationResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlConversationResponse>(factory, location_id, [&] {
     return crm_request(Method::Put, "/conversations/{}", {conversation_id}, request);
   });
 }
 
 CommandResult delete_conversation(GhlClientFactory& factory, const std::string& location_id,
                                   const std::string& conversation_id) {
-  return run_crm_command<GhlDeleteConversationResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlDeleteConversationResponse>(factory, location_id, [&] {
     return crm_request(Method::Delete, "/conversations/{}", {conversation_id});
   });
 }
@@ -87,7 +87,7 @@ CommandResult upload_file_attachments(GhlClientFactory& factory, const std::stri
                                       std::vector<GhlFileAttachmentInput> files) {
   return run_crm_command<GhlUploadFilesResponse>(
       factory, location_id,
-      [&](const GhlClient&) {
+      [&] {
         return upload_request(location_id, conversation_id, contact_id, files, std::chrono::system_clock::now());
       },
       [](GhlUploadFilesResponse&& r) { return std::move(r.uploaded_files); });
@@ -95,23 +95,23 @@ CommandResult upload_file_attachments(GhlClientFactory& factory, const std::stri
 
 CommandResult get_email_message(GhlClientFactory& factory, const std::string& location_id,
                                 const std::string& email_message_id) {
-  return run_crm_command<GhlEmailMessage>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlEmailMessage>(factory, location_id, [&] {
     return crm_request(Method::Get, "/conversations/messages/email/{}", {email_message_id});
   });
 }
 
 CommandResult get_participants(GhlClientFactory& factory, const std::string& location_id,
                                const std::string& conversation_id) {
-  return run_crm_command<GhlConversationParticipantsResponse>(factory, location_id, [&](const GhlClient&) {
+  return run_crm_command<GhlConversationParticipantsResponse>(factory, location_id, [&] {
     return crm_request(Method::Get, "/conversations/{}/participants", {conversation_id});
   });
 }
 
 CommandResult download_recording(GhlClientFactory& factory, const std::string& location_id,
                                  const std::string& message_id) {
-  auto body = crm_exchange(factory, location_id, [&](const GhlClient& client) {
+  auto body = crm_exchange(factory, location_id, [&] {
     return crm_request(Method::Get, "/conversations/messages/{}/locations/{}/recording",
-                       {message_id, client.location_id()});
+                       {message_id, location_id});
   });
   if (!body) return err(std::move(body).error());
   // Base64 needs no escaping, so the JSON string is the text in quotes.
@@ -125,9 +125,9 @@ CommandResult download_recording(GhlClientFactory& factory, const std::string& l
 
 CommandResult get_transcription(GhlClientFactory& factory, const std::string& location_id,
                                 const std::string& message_id) {
-  return run_crm_command<GhlTranscript>(factory, location_id, [&](const GhlClient& client) {
+  return run_crm_command<GhlTranscript>(factory, location_id, [&] {
     return crm_request(Method::Get, "/conversations/locations/{}/messages/{}/transcription",
-                       {client.location_id(), message_id});
+                       {location_id, message_id});
   });
 }
 

@@ -57,18 +57,16 @@ std::vector<CommandCase> command_cases() {
        R"({"contact":)" + contact(R"("c1")", R"("Ann")") + R"(,"matchingField":"email"})"},
       {"get_contact", R"({"locationId":"loc-1","contactId":"c1"})", "GET", "/contacts/c1", "{}", "/contacts/c1", "",
        R"({"contact":null,"matchingField":null})"},
+      {"get_contact", R"({"locationId":"loc-1","contactId":"c1"})", "GET", "*", R"([{"id":"c1"},null])", "/contacts/c1",
+       "", R"({"contact":)" + contact(R"("c1")") + R"(,"matchingField":null})"},
       {"get_contact", R"({"locationId":"loc-1","contactId":"a/b?c#d% e"})", "GET", "/contacts/{}",
        R"({"contact":null})", "/contacts/a%2Fb%3Fc%23d%25%20e", "", R"({"contact":null,"matchingField":null})"},
-      {"get_contact", R"({"locationId":"loc-1","contactId":""})", "GET", "*", R"([{"id":"c1"},null])", "/contacts/",
-       "", R"({"contact":)" + contact(R"("c1")") + R"(,"matchingField":null})"},
       {"get_notes", R"({"locationId":"loc-1","contactId":"c1"})", "GET", "/contacts/c1/notes",
        R"({"notes":[{"id":"n1","body":"hi","pinned":true,"extra":[1]},{"id":"n2"}],"traceId":"t"})",
        "/contacts/c1/notes", "",
        R"({"notes":[{"id":"n1","body":"hi","userId":null,"dateAdded":null,"contactId":null,"title":null,)"
        R"("color":null,"pinned":true},{"id":"n2","body":null,"userId":null,"dateAdded":null,"contactId":null,)"
        R"("title":null,"color":null,"pinned":null}]})"},
-      {"get_notes", R"({"locationId":"loc-1","contactId":""})", "GET", "*", R"({"notes":[]})", "/contacts//notes", "",
-       R"({"notes":[]})"},
       {"get_tasks", R"({"locationId":"loc-1","contactId":"c 1"})", "GET", "/contacts/c%201/tasks",
        R"({"tasks":[{"completed":true,"title":"Call","id":"t1","dueDate":"2024-06-01"}]})", "/contacts/c%201/tasks",
        "",
@@ -112,8 +110,8 @@ std::vector<CommandCase> command_cases() {
        R"({"locationId":"loc-1","contactId":"c1","request":{"color":"#f00","title":"T","userId":"u","body":""}})",
        "POST", "/contacts/c1/notes", R"({"note":{"id":"n9","body":"Hello","contactId":"c1"}})", "/contacts/c1/notes",
        R"({"body":"","userId":"u","title":"T","color":"#f00"})", R"({"note":)" + kNoteN9 + "}"},
-      {"create_note", R"({"locationId":"loc-1","contactId":"","request":{"body":"b"}})", "POST", "*",
-       R"({"note":["n9","Hello",null,null,"c1",null,null,null]})", "/contacts//notes", R"({"body":"b"})",
+      {"create_note", R"({"locationId":"loc-1","contactId":"c1","request":{"body":"b"}})", "POST", "*",
+       R"({"note":["n9","Hello",null,null,"c1",null,null,null]})", "/contacts/c1/notes", R"({"body":"b"})",
        R"({"note":)" + kNoteN9 + "}"},
       {"create_note", R"({"locationId":"loc-1","contactId":"x/y?z","request":{"body":"b"}})", "POST", "*",
        R"({"note":{"id":"n9","body":"Hello","contactId":"c1"}})", "/contacts/x%2Fy%3Fz/notes", R"({"body":"b"})",
@@ -342,12 +340,32 @@ TEST(ContactCommands, ThePanelsFourReadsRunTogether) {
   EXPECT_LE(rig.account.token_requests("loc-1"), 4u);
 }
 
-TEST(ContactCommands, DotSegmentsAreRefusedBeforeSending) {
-  CrmRig rig;
-  rig.crm.on("GET", "*", Reply::json("{}"));
-  auto out = rig.run("get_contact", R"({"locationId":"loc-1","contactId":".."})");
-  EXPECT_EQ(out, Outcome::failure(refused_identifier_text("..")));
-  EXPECT_EQ(rig.crm.requests().size(), 0u);
+// An id that cannot stand as one path segment ends the call before the
+// account server is asked for the location's token.
+TEST(ContactCommands, UnusableIdsAreRefusedBeforeAnyRequest) {
+  struct {
+    const char* name;
+    const char* args;
+    const char* id;
+  } cases[] = {
+      {"get_contact", R"({"locationId":"loc-1","contactId":".."})", ".."},
+      {"get_contact", R"({"locationId":"loc-1","contactId":""})", ""},
+      {"get_notes", R"({"locationId":"loc-1","contactId":""})", ""},
+      {"get_tasks", R"({"locationId":"loc-1","contactId":"."})", "."},
+      {"get_appointments", R"({"locationId":"loc-1","contactId":".."})", ".."},
+      {"create_note", R"({"locationId":"loc-1","contactId":"","request":{"body":"b"}})", ""},
+      {"create_note", R"({"locationId":"loc-1","contactId":".","request":{"body":"b"}})", "."},
+      {"search_contacts", R"({"locationId":"","request":{}})", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    CrmRig rig;
+    rig.crm.on("GET", "*", Reply::json("{}"));
+    rig.crm.on("POST", "*", Reply::json("{}"));
+    EXPECT_EQ(rig.run(c.name, c.args), Outcome::failure(refused_identifier_text(c.id)));
+    EXPECT_EQ(rig.crm.requests().size(), 0u);
+    EXPECT_EQ(rig.account.requests().size(), 0u);
+  }
 }
 
 }  // namespace
