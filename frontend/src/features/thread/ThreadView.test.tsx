@@ -164,6 +164,19 @@ describe("header actions", () => {
     expect(bridge.callsOf("get_participants")).toHaveLength(1);
   });
 
+  it("asks for participants once on a double click, and is open again once they came", async () => {
+    const answer = deferred();
+    const bridge = bridgeWith({ get_participants: () => answer.promise });
+    show(ADA);
+    await flush();
+    await userEvent.dblClick(screen.getByRole("button", { name: "Participants" }));
+    expect(bridge.callsOf("get_participants")).toHaveLength(1);
+    expect(screen.getByRole("button", { name: "Participants" })).toBeDisabled();
+    await act(async () => answer.resolve({ participants: [] }));
+    expect(screen.getByText("No participants.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Participants" })).toBeEnabled();
+  });
+
   it("keeps the strip hidden and shows the error when participants fail", async () => {
     bridgeWith({ get_participants: () => Promise.reject("Forbidden – token lacks required scope.") });
     show(ADA);
@@ -255,6 +268,34 @@ describe("header actions", () => {
       ["c2", [{ role: "assistant", content: "Bob says" }]],
     ]);
     expect(screen.getByText("Summary of c2")).toBeInTheDocument();
+  });
+
+  it("ends the AI panel's wait when the thread fails to load, and summarises after a load that works", async () => {
+    const bridge = bridgeWith(
+      {
+        get_messages: () => Promise.reject("Network error: connection refused"),
+        ai_summarize_conversation: (args) => `Summary of ${(args?.messages as unknown[]).length} messages`,
+        ai_get_contact_memory: () => null,
+      },
+      true,
+    );
+    const onSent = vi.fn<(reload: () => void) => void>();
+    show(ADA, { renderComposer: (c) => void onSent(c.reload) });
+    await userEvent.click(await screen.findByRole("button", { name: "AI Assistant" }));
+    const panel = screen.getByRole("complementary", { name: "AI Assistant" });
+    const summary = within(panel).getByRole("region", { name: "Summary" });
+    expect(within(summary).getByText("Couldn't reach the server. Check your connection and try again.")).toHaveClass(
+      "text-destructive",
+    );
+    expect(within(panel).queryByText("Summarizing…")).toBeNull();
+    expect(within(panel).getByRole("button", { name: "Refresh" })).toBeEnabled();
+    expect(bridge.callsOf("ai_summarize_conversation")).toHaveLength(0);
+
+    // The next load works: the panel summarises what it brought.
+    bridge.on("get_messages", () => page(message({ id: "a", body: "Ada asks", direction: "inbound" })));
+    await act(async () => onSent.mock.lastCall![0]());
+    expect(await within(panel).findByText("Summary of 1 messages")).toBeInTheDocument();
+    expect(within(summary).queryByText(/Couldn't reach the server/)).toBeNull();
   });
 
   it("has no AI or contact button when AI is off and the conversation has no contact", async () => {
@@ -399,7 +440,7 @@ describe("voicemail", () => {
     expect(await screen.findByText("(no transcript)")).toBeInTheDocument();
   });
 
-  it("shows the failure without a player and asks again at the next opening", async () => {
+  it("shows the failure without a player and asks again at the next opening, without the old failure", async () => {
     const bridge = bridgeWith({
       get_messages: () => page(message({ id: "v1", messageType: "TYPE_VOICEMAIL" })),
       get_transcription: () => [{ transcript: "hi" }],
@@ -411,9 +452,16 @@ describe("voicemail", () => {
     expect(await screen.findByText("Could not load voicemail.")).toBeInTheDocument();
     expect(document.querySelector("audio")).toBeNull();
     await user.click(screen.getByRole("button", { name: "Hide voicemail" }));
+    const retry = deferred();
+    bridge.on("download_recording", () => retry.promise);
     await user.click(screen.getByRole("button", { name: "Play voicemail" }));
     await flush();
     expect(bridge.callsOf("download_recording")).toHaveLength(2);
+    expect(screen.getByText("Loading…")).toBeInTheDocument();
+    expect(screen.queryByText("Could not load voicemail.")).toBeNull();
+    await act(async () => retry.resolve(btoa("ID3")));
+    expect(screen.getByText("hi")).toBeInTheDocument();
+    expect(document.querySelector("audio")).not.toBeNull();
   });
 });
 
