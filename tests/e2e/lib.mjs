@@ -127,6 +127,8 @@ export async function startApp(profile = makeHome(), extraEnv = {}, options = {}
           },
         ],
       }),
+    // Raw input sources (pointer, key), as WebDriver's "Perform Actions" takes them.
+    actions: (actions) => http("POST", `${s}/actions`, { actions }),
     click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
     type: (el, text) => http("POST", `${s}/element/${Object.values(el)[0]}/value`, { text }),
     // The element whose visible text is exactly `text`, or null.
