@@ -1,7 +1,9 @@
 // The full e-mail's frame in the real web view: as tall as its content (or
 // the 120 px minimum) without a scroll bar of its own, text that selects and
 // copies, links that open in the system's programs from a click or the
-// keyboard while the frame never navigates, and no script of the mail runs.
+// keyboard while the frame never navigates, and no script of the mail runs;
+// with it, the 8 px corners of the boxes around a thread's e-mail, voicemail
+// and notes.
 import { after, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -68,8 +70,26 @@ const SEED = {
     mail("tall", "em-tall"),
     body("em-short", SHORT),
     body("em-tall", TALL),
+    // For the other 8 px boxes: a voicemail and a contact's note.
+    { method: "GET", path: "/contacts/c-short", answer: { contact: { id: "c-short", name: "Short Mail" } } },
+    { method: "GET", path: "/contacts/c-short/notes", answer: { notes: [{ id: "n1", body: "A note", dateAdded: new Date().toISOString() }] } },
+    { method: "GET", path: "/contacts/c-short/tasks", answer: { tasks: [] } },
+    { method: "GET", path: "/contacts/c-short/appointments", answer: { appointments: [] } },
+    { method: "GET", path: "/conversations/locations/loc-a/messages/vm-1/transcription", answer: [{ transcript: "Call me back." }] },
+    { method: "GET", path: "/conversations/messages/vm-1/locations/loc-a/recording", answer: "ID3" },
   ],
 };
+
+// The short mail's thread also holds a voicemail, older than the mail.
+SEED.crm[1].answer.messages.messages.push({
+  id: "vm-1",
+  conversationId: "short",
+  type: 10,
+  body: "Voicemail",
+  direction: "inbound",
+  dateAdded: new Date(Date.now() - 60_000).toISOString(),
+  messageType: "TYPE_VOICEMAIL",
+});
 
 let demo;
 let app;
@@ -179,6 +199,20 @@ test("the frame is 120 px for a short mail and its content + 16 px for a tall on
     assert.equal(tall.scroll, tall.viewport, "no scroll bar inside");
   }
   await app.exec(`document.documentElement.classList.remove("dark");`);
+});
+
+test("the voicemail box and the contact's notes have 8 px corners too", async () => {
+  await openConversation(app, "Short Mail");
+  await clickButton(app, "Play voicemail");
+  await waitForText(app, "Call me back.");
+  await clickButton(app, "View contact");
+  await waitForText(app, "A note");
+  const corners = await app.exec(
+    `const box = (text) => [...document.querySelectorAll("p")].find((p) => p.textContent === text).parentElement;
+     return [box("Call me back."), box("A note")].map((b) => getComputedStyle(b).borderTopLeftRadius);`,
+  );
+  assert.deepEqual(corners, ["8px", "8px"]);
+  await clickButton(app, "Close");
 });
 
 test("a link opens through the opener from a click or the keyboard, and the frame never navigates", async () => {
