@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "shell/origin.hpp"
+
 namespace kz::shell {
 
 bool glob_match(std::string_view pattern, std::string_view text) {
@@ -110,6 +112,15 @@ Result<Unit, std::string> check_open_url(const config::PermissionScope* scope, s
   for (const auto& a : scope->allow_urls)
     if (glob_match(a, url)) return Unit{};
   return refuse();
+}
+
+NavigationVerdict judge_navigation(const config::WindowPermissions& table, std::string_view url,
+                                   bool user_activated_link) {
+  if (is_app_url(url) || url == "about:blank" || url == "about:srcdoc") return {true, std::nullopt};
+  if (!user_activated_link) return {};
+  const auto scope = table.global_scopes.find(std::string_view("opener"));
+  if (scope == table.global_scopes.end() || !check_open_url(&scope->second, url, std::nullopt)) return {};
+  return {false, std::string(url)};
 }
 
 Result<Unit, std::string> check_shell_open(std::string_view path) {

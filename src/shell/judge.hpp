@@ -40,6 +40,19 @@ std::string not_allowed_text(std::string_view name);
 Result<Unit, std::string> check_open_url(const config::PermissionScope* scope, std::string_view url,
                                          const std::optional<std::string>& with);
 
+// What the window does with a navigation of its page or of a frame in it.
+// It loads only the app's own pages and the empty documents of frames
+// ("about:blank", "about:srcdoc"); everything else is refused. A refused link
+// that the user activated (a click or the keyboard, in a frame where the link
+// scripts do not run, such as an e-mail's) goes to the system's default
+// program instead, when the opener's scope admits its address.
+struct NavigationVerdict {
+  bool load = false;
+  std::optional<std::string> open_outside;
+};
+NavigationVerdict judge_navigation(const config::WindowPermissions& table, std::string_view url,
+                                   bool user_activated_link);
+
 // The shell plugin's open pattern: "mailto:", "tel:", "http://" or "https://",
 // then a word character, then at least one more character on the same line.
 inline constexpr std::string_view kShellOpenPattern = R"(^((mailto:\w+)|(tel:\w+)|(https?://\w+)).+)";

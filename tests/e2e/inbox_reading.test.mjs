@@ -251,7 +251,7 @@ test("a full e-mail renders in the frame, its script does not run, and its link 
     null,
   );
   assert.equal(await app.title(), "Kestrovane Zidad");
-  // A real click: the frame takes no pointer input, the page finds the link under it.
+  // A real click in the frame lands on the link; the shell hands it to the opener.
   await app.click(await app.find('div:has(> iframe[title="Email content"])'));
   await until("the opened link", () => existsSync(app.profile.opened));
   await sleep(300);

@@ -127,6 +127,8 @@ export async function startApp(profile = makeHome(), extraEnv = {}, options = {}
           },
         ],
       }),
+    // Raw input sources (pointer, key), as WebDriver's "Perform Actions" takes them.
+    actions: (actions) => http("POST", `${s}/actions`, { actions }),
     click: (el) => http("POST", `${s}/element/${Object.values(el)[0]}/click`, {}),
     // The outer window's size; the page gets it less the menu bar and frame.
     setWindowRect: (rect) => http("POST", `${s}/window/rect`, rect),

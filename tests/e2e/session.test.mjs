@@ -46,7 +46,7 @@ test("sign-in by e-mail code, account details, locations and sign-out", async ()
   assert.deepEqual(await app.invoke("get_auth_state", {}), { ok: { signedIn: true } });
   assert.deepEqual(await app.invoke("get_me", {}), { ok: { name: "Demo User", email: "demo@example.com" } });
   const locations = await app.invoke("list_locations", {});
-  assert.equal(locations.ok.length, 2);
+  assert.equal(locations.ok.length, 4);
   assert.deepEqual(locations.ok[0], { locationId: "loc-harbour", locationName: "Harbour Street Dental" });
   assert.deepEqual(await app.invoke("invalidate_token", { locationId: locations.ok[0].locationId }), { ok: null });
   assert.deepEqual(await app.invoke("sign_out", {}), { ok: null });

@@ -154,6 +154,40 @@ TEST(Judge, ShellOpenPattern) {
   }
 }
 
+TEST(Judge, Navigations) {
+  struct Case {
+    const char* url;
+    bool activated;  // a link the user clicked or pressed Enter on
+    bool load;
+    const char* open;  // handed to the system's default program, or null
+  } cases[] = {
+      // the app's pages and the frames' empty documents load, however they are reached
+      {"kestrovane://localhost/index.html", false, true, nullptr},
+      {"kestrovane://localhost/index.html", true, true, nullptr},
+      {"about:srcdoc", false, true, nullptr},
+      {"about:blank", true, true, nullptr},
+      // a link the user activated goes outside, when the opener admits it
+      {"https://example.com/offer?a=1#b", true, false, "https://example.com/offer?a=1#b"},
+      {"http://example.com/", true, false, "http://example.com/"},
+      {"mailto:someone@example.com", true, false, "mailto:someone@example.com"},
+      {"tel:+15550100", true, false, "tel:+15550100"},
+      // nothing opens without the user, nor for other schemes or look-alikes of the app
+      {"https://example.com/refresh", false, false, nullptr},
+      {"file:///etc/passwd", true, false, nullptr},
+      {"javascript:alert(1)", true, false, nullptr},
+      {"data:text/html,hi", true, false, nullptr},
+      {"about:srcdoc#part", true, false, nullptr},
+      {"kestrovane://localhost.evil.example/", true, false, nullptr},
+      {"kestrovaneinbox://callback?sessionToken=x", true, false, nullptr},
+      {"", true, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    NavigationVerdict v = judge_navigation(table(), c.url, c.activated);
+    EXPECT_EQ(v.load, c.load) << c.url;
+    EXPECT_EQ(v.open_outside, c.open ? std::optional<std::string>(c.open) : std::nullopt) << c.url;
+  }
+}
+
 TEST(Origin, AppUrls) {
   struct Case {
     const char* url;

@@ -333,7 +333,7 @@ gboolean GtkShellApp::on_script_message(WebKitUserContentManager*, JSCValue* mes
 }
 
 gboolean GtkShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, WebKitPolicyDecisionType type,
-                                       gpointer) {
+                                       gpointer self) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     // No second web view; links to the world go through the link scripts.
     webkit_policy_decision_ignore(d);
@@ -343,9 +343,14 @@ gboolean GtkShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, 
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
       WEBKIT_NAVIGATION_POLICY_DECISION(d));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view u = uri ? uri : "";
-  if (is_app_url(u) || u == "about:blank" || u == "about:srcdoc") return FALSE;
+  // Keyboard activation of a focused link is a link click too.
+  const bool activated = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                         webkit_navigation_action_is_user_gesture(action);
+  auto* app = static_cast<GtkShellApp*>(self);
+  NavigationVerdict verdict = judge_navigation(app->context_.permissions, uri ? uri : "", activated);
+  if (verdict.load) return FALSE;
   webkit_policy_decision_ignore(d);
+  if (verdict.open_outside) app->open_url_async(std::move(*verdict.open_outside), [](Result<Unit, std::string>) {});
   return TRUE;
 }
 

@@ -4,10 +4,15 @@ import type { GhlConversation } from "@/lib/types";
 import { ChannelBadgeLabel } from "./channelBadge";
 import { conversationDisplayName } from "./conversationDisplayName";
 
-/** "5 minutes ago", "in 3 hours"; nothing for a missing or zero date. Worked out at draw time only. */
+/**
+ * "5 minutes ago", "in 3 hours"; nothing for a missing or zero date, nor for
+ * one that no Date can hold. Worked out at draw time only.
+ */
 export function rowTime(lastMessageDate: number | null): string | null {
   if (!lastMessageDate) return null;
-  return formatDistanceToNow(new Date(lastMessageDate), { addSuffix: true });
+  const date = new Date(lastMessageDate);
+  if (Number.isNaN(date.getTime())) return null;
+  return formatDistanceToNow(date, { addSuffix: true });
 }
 
 export interface ConversationRowProps {

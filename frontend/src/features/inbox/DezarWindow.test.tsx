@@ -210,7 +210,9 @@ describe("sidebar and dialogs", () => {
     expect(screen.queryByRole("dialog")).toBeNull();
 
     await user.click(screen.getByRole("button", { name: "New Message" }));
-    const compose = screen.getByRole("dialog", { name: "New Message" });
+    // One title, the one it shows.
+    const compose = screen.getByRole("dialog", { name: "New message" });
+    expect(within(compose).getAllByRole("heading").map((h) => h.textContent)).toEqual(["New message"]);
     expect(within(compose).queryByRole("button", { name: "Close" })).toBeNull();
     await user.keyboard("{Escape}");
     expect(screen.queryByRole("dialog")).toBeNull();

@@ -120,7 +120,6 @@ export function DezarWindow({ locations }: DezarWindowProps) {
 
       <Dialog open={newMessageOpen} onOpenChange={setNewMessageOpen}>
         <DialogContent showCloseButton={false} className="gap-0 p-0 sm:max-w-[32rem]" aria-describedby={undefined}>
-          <DialogTitle className="sr-only">New Message</DialogTitle>
           <NewMessageDialog
             locations={locations}
             initialLocationId={inbox.currentLocationId}

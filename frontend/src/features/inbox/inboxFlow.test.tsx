@@ -1,10 +1,11 @@
 import { act, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, expect, it } from "vitest";
+import { beforeEach, expect, it, vi } from "vitest";
 import { resetAiAvailability } from "@/lib/aiAvailability";
 import { installFakeBridge } from "@/test/fakeBridge";
 import { conversation, message } from "@/test/records";
 import { DezarWindow } from "./DezarWindow";
+import { InboxErrorBoundary } from "./InboxErrorBoundary";
 
 const LOCATIONS = [
   { locationId: "L1", locationName: "North" },
@@ -48,4 +49,54 @@ it("opens a clicked conversation on its location, follows the next one, and clos
   // The list keeps the deleted conversation until its next search.
   expect(screen.getByRole("button", { name: /Nora North/ })).toBeInTheDocument();
   expect(bridge.callsOf("search_conversations")).toHaveLength(2);
+});
+
+const inbox = (conversations: ReturnType<typeof conversation>[], messages = [message({ id: "m", body: "hello" })]) =>
+  installFakeBridge({
+    "plugin:updater|check": () => null,
+    ai_detect_providers: () => [],
+    ai_get_settings: () => ({ provider: null, model: null, memoryEnabled: false }),
+    search_conversations: (args) => ({
+      conversations: args?.locationId === "L1" ? conversations : [],
+      meta: null,
+      total: null,
+    }),
+    get_messages: () => ({ messages: { lastMessageId: null, nextPage: null, messages } }),
+  });
+
+it("draws rows and bubbles whose dates no Date can hold", async () => {
+  inbox(
+    [
+      conversation({ id: "far", fullName: "Far Future", lastMessageDate: 1e20 }),
+      conversation({ id: "near", fullName: "Near Past", lastMessageDate: Date.now() - 60 * 60_000 }),
+    ],
+    [message({ id: "m", body: "from beyond", dateAdded: "+275761-01-01T00:00:00.000Z" })],
+  );
+  render(
+    <InboxErrorBoundary>
+      <DezarWindow locations={LOCATIONS} />
+    </InboxErrorBoundary>,
+  );
+  const far = await screen.findByRole("button", { name: /Far Future/ });
+  expect(far.textContent).toBe("Far FutureNo messages yet");
+  expect(screen.getByRole("button", { name: /Near Past/ })).toHaveTextContent("about 1 hour ago");
+  await userEvent.setup().click(far);
+  expect(await screen.findByText("from beyond")).toBeInTheDocument();
+  expect(screen.getByText("+275761-01-01T00:00:00.000Z")).toBeInTheDocument();
+  expect(screen.queryByRole("alert")).toBeNull();
+});
+
+it("shows what broke the inbox instead of an empty window", async () => {
+  const quiet = vi.spyOn(console, "error").mockImplementation(() => {});
+  // A record the reader let through with a name that is no text.
+  inbox([conversation({ id: "odd", fullName: { first: "Odd" } as unknown as string })]);
+  render(
+    <InboxErrorBoundary>
+      <DezarWindow locations={LOCATIONS} />
+    </InboxErrorBoundary>,
+  );
+  const alert = await screen.findByRole("alert");
+  expect(alert).toHaveTextContent("Something went wrong.");
+  expect(alert).toHaveTextContent(/Objects are not valid as a React child/);
+  quiet.mockRestore();
 });

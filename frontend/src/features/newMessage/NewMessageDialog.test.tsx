@@ -1,6 +1,7 @@
 import { act, render, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
+import { Dialog, DialogContent } from "@/components/ui/dialog";
 import type { GhlContact, GhlPhoneNumber } from "@/lib/types";
 import { deferred, installFakeBridge, type Handler } from "@/test/fakeBridge";
 import { contactInitials } from "@/features/panels/contactModel";
@@ -37,7 +38,13 @@ const searchBox = () => screen.getByRole("textbox", { name: "Search contacts" })
 const resultButtons = () => screen.queryAllByRole("button").filter((b) => b.className.includes("border-b"));
 
 async function shown(p = props()) {
-  render(<NewMessageDialog {...p} />);
+  render(
+    <Dialog open>
+      <DialogContent showCloseButton={false} aria-describedby={undefined}>
+        <NewMessageDialog {...p} />
+      </DialogContent>
+    </Dialog>,
+  );
   await flush();
   return p;
 }

@@ -1,6 +1,7 @@
 import { XIcon } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
+import { DialogTitle } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { Separator } from "@/components/ui/separator";
@@ -152,7 +153,7 @@ export function NewMessageDialog({ locations, initialLocationId, onSent, onClose
   return (
     <div className="flex h-[560px] max-h-[70vh] flex-col">
       <div className="flex items-center justify-between p-3">
-        <h2 className="text-sm font-semibold">New message</h2>
+        <DialogTitle className="text-sm leading-normal">New message</DialogTitle>
         <Button variant="ghost" size="icon" className="size-7" aria-label="Close new message" title="Close" onClick={onClose}>
           <XIcon aria-hidden />
         </Button>

@@ -18,8 +18,10 @@ export interface AiAssistantPanelProps {
   locationId: string;
   conversationId: string;
   contactId: string | null;
-  /** The thread as chat turns; null while its messages are loading. */
+  /** The thread as chat turns; null while its messages are loading or after they failed to. */
   messages: ChatMessage[] | null;
+  /** Why the thread's messages failed to load, if they did. */
+  loadError?: string | null;
   onClose: () => void;
 }
 
@@ -44,7 +46,14 @@ function useLiveKey(key: string) {
   return live;
 }
 
-export function AiAssistantPanel({ locationId, conversationId, contactId, messages, onClose }: AiAssistantPanelProps) {
+export function AiAssistantPanel({
+  locationId,
+  conversationId,
+  contactId,
+  messages,
+  loadError = null,
+  onClose,
+}: AiAssistantPanelProps) {
   const [summary, setSummary] = useState<string | null>(null);
   const [summarizing, setSummarizing] = useState(true);
   const [summaryError, setSummaryError] = useState<string | null>(null);
@@ -96,16 +105,17 @@ export function AiAssistantPanel({ locationId, conversationId, contactId, messag
 
   // One summary per conversation shown, asked only once its messages have
   // loaded: an empty thread would summarise nothing. New messages alone do
-  // not ask again.
+  // not ask again. A thread that failed to load ends the wait with its error;
+  // Refresh is then open, and a later successful load still summarises.
   useEffect(() => {
     if (askedFor.current === conversationKey) return;
     setSummary(null);
-    setSummarizing(true);
-    setSummaryError(null);
+    setSummaryError(loadError === null ? null : friendlyError(loadError));
+    setSummarizing(loadError === null);
     if (!ready) return;
     askedFor.current = conversationKey;
     summarize(false);
-  }, [conversationKey, ready]);
+  }, [conversationKey, ready, loadError]);
 
   const loadHistory = () => {
     if (!contactId) return;
@@ -201,7 +211,7 @@ export function AiAssistantPanel({ locationId, conversationId, contactId, messag
                 variant="ghost"
                 size="sm"
                 // Also waits for the thread: a refresh must not summarise an empty list.
-                disabled={summarizing || !ready}
+                disabled={summarizing || (!ready && loadError === null)}
                 onClick={() => summarize(true)}
               >
                 <RefreshCwIcon className={cn("size-3.5", summarizing && "animate-spin")} aria-hidden />
@@ -248,7 +258,7 @@ export function AiAssistantPanel({ locationId, conversationId, contactId, messag
                       {revisions === null && <p className="text-xs text-muted-foreground">Loading history…</p>}
                       {revisions?.length === 0 && <p className="text-xs text-muted-foreground">No revisions yet.</p>}
                       {revisions?.map((r) => (
-                        <div key={r.id} className="rounded-lg border p-2 text-xs">
+                        <div key={r.id} className="rounded-md border p-2 text-xs">
                           <div className="flex justify-between gap-2 text-muted-foreground">
                             <span>{revisionAuthor(r)}</span>
                             <span>{localDateTime(r.updatedAt)}</span>

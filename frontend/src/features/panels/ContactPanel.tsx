@@ -170,7 +170,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
                   Save note
                 </Button>
                 {notes.map((note) => (
-                  <div key={note.id} className="rounded-lg bg-muted p-2 text-sm">
+                  <div key={note.id} className="rounded-md bg-muted p-2 text-sm">
                     <p className="whitespace-pre-wrap wrap-anywhere">{note.body}</p>
                     {note.dateAdded && (
                       <p className="mt-1 text-[10px] text-muted-foreground">{localDateTime(note.dateAdded)}</p>

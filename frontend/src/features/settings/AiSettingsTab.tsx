@@ -73,6 +73,9 @@ export function AiSettingsTab() {
 
   const running = (detected ?? []).filter((d) => d.running);
   const models = detected ? modelsOf(detected, provider) : [];
+  // A stored model the provider does not list (not loaded now, or the
+  // provider is not running) is still the one Save sends, so it is listed too.
+  const entries = model && !models.includes(model) ? [model, ...models] : models;
 
   const chooseProvider = (next: AiProvider) => {
     setProvider(next);
@@ -136,13 +139,13 @@ export function AiSettingsTab() {
             <select
               aria-label="Model"
               className="min-w-0 max-w-56 rounded-md border border-input bg-background px-2 py-1 text-sm outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
-              value={model && models.includes(model) ? model : ""}
+              value={model ?? ""}
               onChange={(e) => setModel(e.target.value || null)}
             >
-              {models.length === 0 ? (
+              {entries.length === 0 ? (
                 <option value="">No models loaded</option>
               ) : (
-                models.map((m) => (
+                entries.map((m) => (
                   <option key={m} value={m}>
                     {m}
                   </option>

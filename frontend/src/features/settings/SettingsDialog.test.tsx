@@ -238,10 +238,30 @@ describe("AI Assistant tab", () => {
       memoryEnabled: false,
     });
     expect(providerButton("Ollama")).toHaveAttribute("aria-pressed", "false");
-    expect(within(model()).getAllByRole("option").map((o) => o.textContent)).toEqual(["No models loaded"]);
+    // The list shows the model that Save sends.
+    expect(within(model()).getAllByRole("option").map((o) => o.textContent)).toEqual(["qwen"]);
+    expect(model()).toHaveDisplayValue("qwen");
     expect(screen.getByRole("button", { name: "Disabled" })).toBeInTheDocument();
     await user.click(screen.getByRole("button", { name: "Save" }));
     expect(bridge.callsOf("ai_set_settings")[0].args).toEqual({ provider: "lm-studio", model: "qwen", memoryEnabled: false });
+  });
+
+  it("shows a stored model that its running provider does not list, beside the listed ones", async () => {
+    const user = userEvent.setup();
+    const bridge = await openAi([ollama(true, ["gemma", "llama"])], {
+      provider: "ollama",
+      model: "mistral",
+      memoryEnabled: true,
+    });
+    expect(within(model()).getAllByRole("option").map((o) => o.textContent)).toEqual(["mistral", "gemma", "llama"]);
+    expect(model()).toHaveDisplayValue("mistral");
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(bridge.callsOf("ai_set_settings")[0].args).toMatchObject({ model: "mistral" });
+    // Picking a listed one drops the unlisted entry.
+    await user.selectOptions(model(), "llama");
+    expect(within(model()).getAllByRole("option").map((o) => o.textContent)).toEqual(["gemma", "llama"]);
+    await user.click(screen.getByRole("button", { name: "Save" }));
+    expect(bridge.callsOf("ai_set_settings")[1].args).toMatchObject({ model: "llama" });
   });
 
   it("shows a failed detection through the friendly error text alone", async () => {

@@ -104,6 +104,19 @@ describe("signed in without usable locations", () => {
     expect(stored()).toBeNull();
   });
 
+  it("signs out once on a double click", async () => {
+    const answer = deferred();
+    const { bridge, setStored } = signedOutBridge({ list_locations: () => [], sign_out: () => answer.promise });
+    setStored("t");
+    renderGate();
+    await userEvent.dblClick(await screen.findByRole("button", { name: "Sign out" }));
+    expect(screen.getByRole("button", { name: "Sign out" })).toBeDisabled();
+    await act(async () => answer.resolve(null));
+    expect(await screen.findByText("Connect Your Agency")).toBeInTheDocument();
+    expect(bridge.callsOf("sign_out")).toHaveLength(1);
+    expect(bridge.callsOf("clear_session_token")).toHaveLength(1);
+  });
+
   it("says so when the agency has no locations", async () => {
     const { setStored } = signedOutBridge({ list_locations: () => [] });
     setStored("t");

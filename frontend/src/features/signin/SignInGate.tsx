@@ -33,6 +33,8 @@ export function SignInGate({ children }: SignInGateProps) {
   // earlier session is dropped.
   const session = useRef(0);
   const started = useRef(false);
+  const [signingOut, setSigningOut] = useState(false);
+  const signingOutNow = useRef(false);
 
   useEffect(() => {
     if (started.current) return;
@@ -78,7 +80,15 @@ export function SignInGate({ children }: SignInGateProps) {
   }
 
   async function gateSignOut() {
-    await endSession();
+    if (signingOutNow.current) return;
+    signingOutNow.current = true;
+    setSigningOut(true);
+    try {
+      await endSession();
+    } finally {
+      signingOutNow.current = false;
+      setSigningOut(false);
+    }
     session.current += 1;
     setLocations(null);
     setLocationsError(null);
@@ -91,7 +101,7 @@ export function SignInGate({ children }: SignInGateProps) {
     if (locations === null && locationsError === null) return <CenteredNote>Loading locations…</CenteredNote>;
     if (locations === null) {
       return (
-        <SignedInProblem onSignOut={gateSignOut}>
+        <SignedInProblem onSignOut={gateSignOut} signingOut={signingOut}>
           <p role="alert" className="max-w-sm text-center text-sm text-destructive">
             {locationsError}
           </p>
@@ -100,7 +110,7 @@ export function SignInGate({ children }: SignInGateProps) {
     }
     if (locations.length === 0) {
       return (
-        <SignedInProblem onSignOut={gateSignOut}>
+        <SignedInProblem onSignOut={gateSignOut} signingOut={signingOut}>
           <p className="max-w-sm text-center text-sm text-muted-foreground">No locations found for this agency yet.</p>
         </SignedInProblem>
       );
@@ -140,11 +150,19 @@ function CenteredNote({ children }: { children: ReactNode }) {
   );
 }
 
-function SignedInProblem({ children, onSignOut }: { children: ReactNode; onSignOut: () => void }) {
+function SignedInProblem({
+  children,
+  onSignOut,
+  signingOut,
+}: {
+  children: ReactNode;
+  onSignOut: () => void;
+  signingOut: boolean;
+}) {
   return (
     <div className="flex h-full flex-col items-center justify-center gap-4 px-6">
       {children}
-      <Button variant="ghost" size="sm" onClick={onSignOut}>
+      <Button variant="ghost" size="sm" disabled={signingOut} onClick={onSignOut}>
         Sign out
       </Button>
     </div>

@@ -1,77 +1,84 @@
-import { useRef, type MouseEvent } from "react";
-import { openUrl } from "@/lib/shell";
+import { useMemo, useRef } from "react";
 
 const MIN_HEIGHT = 120;
 const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:"]);
 
 // Scripts, forms, pop-ups and navigation of the page stay off. Same origin is
-// granted only so the page itself can measure the document and find the link
-// under a click; with no script running inside, the e-mail cannot reach the page.
+// granted only so the page itself can measure the document; with no script
+// running inside, the e-mail cannot reach the page.
 const SANDBOX = "allow-same-origin";
 
-// The frame's nodes come from another realm, so no instanceof checks here.
-function linkOf(target: Node | null | undefined): HTMLAnchorElement | null {
-  if (!target || typeof target.nodeType !== "number") return null;
-  const element = target.nodeType === 1 ? (target as Element) : target.parentElement;
-  return (element?.closest("a[href]") as HTMLAnchorElement | null) ?? null;
-}
-
-/** The address a link may be opened at outside the app, or null. */
-export function openableHref(link: Pick<HTMLAnchorElement, "href">): string | null {
+/** The address a link of the mail may be opened at outside the app, or null. */
+export function openableHref(href: string, base?: string): string | null {
   try {
-    const url = new URL(link.href);
+    const url = new URL(href, base);
     return OPENABLE.has(url.protocol) ? url.href : null;
   } catch {
     return null;
   }
 }
 
+function absoluteOrNone(href: string | null | undefined): string | undefined {
+  if (!href) return undefined;
+  try {
+    return new URL(href).href;
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * The e-mail's document as the frame gets it. Its links navigate the frame
+ * itself, which the shell never lets happen: it hands a link the user
+ * activates (click or keyboard) to the system's browser, mail or phone
+ * program instead. So targets go (a pop-up would be blocked without a word),
+ * each link gets the absolute address it stands for, and links the shell
+ * would not hand on become plain text: other schemes, and relative ones
+ * without a base of the mail's own, which would point into the app.
+ * Parsing here runs nothing: the parsed document has no window.
+ */
+export function frameDocument(html: string): string {
+  const doc = new DOMParser().parseFromString(html, "text/html");
+  const base = absoluteOrNone(doc.querySelector("base[href]")?.getAttribute("href"));
+  for (const el of doc.querySelectorAll("[target]")) el.removeAttribute("target");
+  for (const link of doc.querySelectorAll("a[href], area[href]")) {
+    const href = openableHref(link.getAttribute("href") ?? "", base);
+    if (href) link.setAttribute("href", href);
+    else link.removeAttribute("href");
+  }
+  return `<!DOCTYPE html>${doc.documentElement.outerHTML}`;
+}
+
 /**
  * Shows e-mail HTML as static content, as tall as the content so it never
- * scrolls on its own. A document without scripts runs no event listeners,
- * not even the page's, so the frame takes no pointer input: the page finds
- * the link under a click itself and opens web, mail and phone links in the
- * system's programs. Nothing inside navigates.
+ * scrolls on its own. Text can be selected and copied as on any page.
  */
 export function EmailFrame({ html }: { html: string }) {
   const frame = useRef<HTMLIFrameElement>(null);
+  const srcDoc = useMemo(() => frameDocument(html), [html]);
 
   const onLoad = () => {
     const el = frame.current;
     const doc = el?.contentDocument;
     if (!el || !doc) return;
-    // The body's height plus its default margins; the root's height also
-    // counts child margins that collapse through the body.
-    const content = Math.max((doc.body?.scrollHeight ?? 0) + 16, doc.documentElement?.scrollHeight ?? 0);
-    // The frame's own border is inside its height.
-    const border = el.offsetHeight - el.clientHeight;
-    el.style.height = `${Math.max(MIN_HEIGHT, content + border)}px`;
-  };
-
-  const linkAt = (e: MouseEvent) => {
-    const el = frame.current;
-    const doc = el?.contentDocument;
-    if (!el || !doc || typeof doc.elementFromPoint !== "function") return null;
-    const box = el.getBoundingClientRect();
-    return linkOf(doc.elementFromPoint(e.clientX - box.left - el.clientLeft, e.clientY - box.top - el.clientTop));
-  };
-
-  const onClick = (e: MouseEvent) => {
-    const link = linkAt(e);
-    const href = link && openableHref(link);
-    if (href) openUrl(href).catch(() => {});
+    // The frame starts at the minimum height, so the document's scroll height
+    // is the content's own (the body with its margins, 16 px by default) when
+    // that is taller, and the minimum otherwise: never the frame's old height.
+    el.style.height = `${MIN_HEIGHT}px`;
+    const root = doc.scrollingElement ?? doc.documentElement;
+    el.style.height = `${Math.max(MIN_HEIGHT, root?.scrollHeight ?? 0)}px`;
   };
 
   return (
-    <div onClick={onClick} onMouseMove={(e) => (e.currentTarget.style.cursor = linkAt(e) ? "pointer" : "")}>
+    <div className="overflow-hidden rounded-md border bg-white">
       <iframe
         ref={frame}
         title="Email content"
         sandbox={SANDBOX}
-        srcDoc={html}
+        srcDoc={srcDoc}
         onLoad={onLoad}
-        className="pointer-events-none block w-full rounded-lg border bg-white"
-        style={{ minHeight: MIN_HEIGHT }}
+        className="block w-full border-0"
+        style={{ height: MIN_HEIGHT }}
       />
     </div>
   );

@@ -47,7 +47,7 @@ export function EmailMessageView({ locationId, emailMessageId, inlineBody, inlin
         {open ? "Hide full email" : "View full email"}
       </Button>
       {open && (
-        <div className="mt-2 rounded-lg border p-2">
+        <div className="mt-2 rounded-md border p-2">
           {loading && <p className="text-xs text-muted-foreground">Loading…</p>}
           {content &&
             content.text !== "" &&

@@ -5,6 +5,7 @@ import { resetAiAvailability } from "@/lib/aiAvailability";
 import type { GhlConversation, GhlMessage } from "@/lib/types";
 import { deferred, installFakeBridge, type Handler } from "@/test/fakeBridge";
 import { conversation, message } from "@/test/records";
+import { frameDocument } from "./EmailFrame";
 import { DELETE_REFUSED, ThreadView, type ComposerContext } from "./ThreadView";
 
 const ADA = conversation({ id: "c1", locationId: "L1", contactId: "k1", fullName: "Ada Lovelace", email: "ada@x.example", phone: "+1555", starred: false });
@@ -164,6 +165,19 @@ describe("header actions", () => {
     expect(bridge.callsOf("get_participants")).toHaveLength(1);
   });
 
+  it("asks for participants once on a double click, and is open again once they came", async () => {
+    const answer = deferred();
+    const bridge = bridgeWith({ get_participants: () => answer.promise });
+    show(ADA);
+    await flush();
+    await userEvent.dblClick(screen.getByRole("button", { name: "Participants" }));
+    expect(bridge.callsOf("get_participants")).toHaveLength(1);
+    expect(screen.getByRole("button", { name: "Participants" })).toBeDisabled();
+    await act(async () => answer.resolve({ participants: [] }));
+    expect(screen.getByText("No participants.")).toBeInTheDocument();
+    expect(screen.getByRole("button", { name: "Participants" })).toBeEnabled();
+  });
+
   it("keeps the strip hidden and shows the error when participants fail", async () => {
     bridgeWith({ get_participants: () => Promise.reject("Forbidden – token lacks required scope.") });
     show(ADA);
@@ -281,6 +295,34 @@ describe("header actions", () => {
     expect(screen.getByText("Summary of c2")).toBeInTheDocument();
   });
 
+  it("ends the AI panel's wait when the thread fails to load, and summarises after a load that works", async () => {
+    const bridge = bridgeWith(
+      {
+        get_messages: () => Promise.reject("Network error: connection refused"),
+        ai_summarize_conversation: (args) => `Summary of ${(args?.messages as unknown[]).length} messages`,
+        ai_get_contact_memory: () => null,
+      },
+      true,
+    );
+    const onSent = vi.fn<(reload: () => void) => void>();
+    show(ADA, { renderComposer: (c) => void onSent(c.reload) });
+    await userEvent.click(await screen.findByRole("button", { name: "AI Assistant" }));
+    const panel = screen.getByRole("complementary", { name: "AI Assistant" });
+    const summary = within(panel).getByRole("region", { name: "Summary" });
+    expect(within(summary).getByText("Couldn't reach the server. Check your connection and try again.")).toHaveClass(
+      "text-destructive",
+    );
+    expect(within(panel).queryByText("Summarizing…")).toBeNull();
+    expect(within(panel).getByRole("button", { name: "Refresh" })).toBeEnabled();
+    expect(bridge.callsOf("ai_summarize_conversation")).toHaveLength(0);
+
+    // The next load works: the panel summarises what it brought.
+    bridge.on("get_messages", () => page(message({ id: "a", body: "Ada asks", direction: "inbound" })));
+    await act(async () => onSent.mock.lastCall![0]());
+    expect(await within(panel).findByText("Summary of 1 messages")).toBeInTheDocument();
+    expect(within(summary).queryByText(/Couldn't reach the server/)).toBeNull();
+  });
+
   it("has no AI or contact button when AI is off and the conversation has no contact", async () => {
     bridgeWith({}, false);
     show(BOB);
@@ -354,7 +396,7 @@ describe("full e-mail", () => {
     await user.click(await screen.findByRole("button", { name: "View full email" }));
     expect(bridge.callsOf("get_email_message")[0].args).toEqual({ locationId: "L1", emailMessageId: "em1" });
     const frame = await screen.findByTitle("Email content");
-    expect(frame.getAttribute("srcdoc")).toBe(html);
+    expect(frame.getAttribute("srcdoc")).toContain("<p>Hello</p>");
     const sandbox = frame.getAttribute("sandbox")!.split(/\s+/);
     for (const token of ["allow-scripts", "allow-forms", "allow-popups", "allow-top-navigation", "allow-modals"]) {
       expect(sandbox).not.toContain(token);
@@ -423,7 +465,7 @@ describe("voicemail", () => {
     expect(await screen.findByText("(no transcript)")).toBeInTheDocument();
   });
 
-  it("shows the failure without a player and asks again at the next opening", async () => {
+  it("shows the failure without a player and asks again at the next opening, without the old failure", async () => {
     const bridge = bridgeWith({
       get_messages: () => page(message({ id: "v1", messageType: "TYPE_VOICEMAIL" })),
       get_transcription: () => [{ transcript: "hi" }],
@@ -435,40 +477,70 @@ describe("voicemail", () => {
     expect(await screen.findByText("Could not load voicemail.")).toBeInTheDocument();
     expect(document.querySelector("audio")).toBeNull();
     await user.click(screen.getByRole("button", { name: "Hide voicemail" }));
+    const retry = deferred();
+    bridge.on("download_recording", () => retry.promise);
     await user.click(screen.getByRole("button", { name: "Play voicemail" }));
     await flush();
     expect(bridge.callsOf("download_recording")).toHaveLength(2);
+    expect(screen.getByText("Loading…")).toBeInTheDocument();
+    expect(screen.queryByText("Could not load voicemail.")).toBeNull();
+    await act(async () => retry.resolve(btoa("ID3")));
+    expect(screen.getByText("hi")).toBeInTheDocument();
+    expect(document.querySelector("audio")).not.toBeNull();
   });
 });
 
 describe("EmailFrame", () => {
-  async function loadedFrame(content: string, bodyHeight = 0) {
+  async function shownFrame(content: string) {
     bridgeWith({
       get_messages: () => page(message({ id: "e", messageType: "TYPE_EMAIL", emailMessageId: "em1" })),
       get_email_message: () => ({ id: "em1", body: content, contentType: "text/html" }),
-      "plugin:opener|open_url": () => null,
     });
     show();
     await userEvent.click(await screen.findByRole("button", { name: "View full email" }));
-    const frame = (await screen.findByTitle("Email content")) as HTMLIFrameElement;
-    // jsdom does not parse srcdoc: put the document in place as the browser would, then load.
-    const doc = frame.contentDocument!;
-    doc.body.innerHTML = content;
-    Object.defineProperty(doc.body, "scrollHeight", { configurable: true, value: bodyHeight });
+    return (await screen.findByTitle("Email content")) as HTMLIFrameElement;
+  }
+
+  // The document's scroll height is never below its viewport, as in the web view.
+  function loadWithContent(frame: HTMLIFrameElement, contentHeight: number) {
+    const root = frame.contentDocument!.documentElement;
+    Object.defineProperty(root, "scrollHeight", {
+      configurable: true,
+      get: () => Math.max(parseFloat(frame.style.height), contentHeight),
+    });
     fireEvent.load(frame);
-    return { frame, doc };
   }
 
   it.each([
-    [500, "516px"],
+    [516, "516px"],
     [40, "120px"],
-  ])("fits the frame to content %i px high", async (height, expected) => {
-    const { frame } = await loadedFrame("<p>x</p>", height);
+  ])("fits the frame to a document %i px high", async (height, expected) => {
+    const frame = await shownFrame("<p>x</p>");
+    expect(frame.style.height).toBe("120px");
+    loadWithContent(frame, height);
     expect(frame.style.height).toBe(expected);
   });
 
-  // A frame without scripts runs no listeners in the web view, so clicks are
-  // caught beside it and the link under them found by hit-testing.
+  it("measures the content, not the height the frame had", async () => {
+    const frame = await shownFrame("<p>x</p>");
+    frame.style.height = "2016px";
+    loadWithContent(frame, 300);
+    expect(frame.style.height).toBe("300px");
+  });
+
+  it("takes pointer input, so its text can be selected", async () => {
+    const frame = await shownFrame("<p>x</p>");
+    expect(frame).not.toHaveClass("pointer-events-none");
+    expect(frame.parentElement).toHaveClass("rounded-md", "border", "bg-white", "overflow-hidden");
+  });
+});
+
+describe("frameDocument", () => {
+  const linksOf = (html: string) => {
+    const doc = new DOMParser().parseFromString(frameDocument(html), "text/html");
+    return [...doc.querySelectorAll("a, area, base")].map((e) => [e.textContent, e.getAttribute("href"), e.getAttribute("target")]);
+  };
+
   it.each([
     ["https://example.com/a?b=1", "https://example.com/a?b=1"],
     ["http://example.com/", "http://example.com/"],
@@ -477,27 +549,33 @@ describe("EmailFrame", () => {
     ["javascript:alert(1)", null],
     ["file:///etc/passwd", null],
     ["ftp://example.com/f", null],
-  ])("a click on a link to %s opens %s outside", async (href, opened) => {
-    const { frame, doc } = await loadedFrame(`<a href="${href}"><span>go</span></a>`);
-    const hits: [number, number][] = [];
-    doc.elementFromPoint = (x, y) => {
-      hits.push([x, y]);
-      return doc.querySelector("span");
-    };
-    vi.spyOn(frame, "getBoundingClientRect").mockReturnValue({ left: 100, top: 50 } as DOMRect);
-    const invoke = vi.spyOn(window.__kestrovane!, "invoke");
-    fireEvent.click(frame.parentElement!, { clientX: 130, clientY: 80 });
-    expect(hits).toEqual([[30, 30]]);
-    const calls = invoke.mock.calls.filter(([cmd]) => cmd === "plugin:opener|open_url");
-    expect(calls).toEqual(opened ? [["plugin:opener|open_url", { url: opened }]] : []);
+    ["data:text/html,hi", null],
+    // relative links would load the app's own pages in the frame
+    ["unsubscribe", null],
+    ["#top", null],
+  ])("keeps a link to %s as %s, with no target", (href, kept) => {
+    expect(linksOf(`<p>Hi <a href="${href}" target="_blank">go</a></p>`)).toEqual([["go", kept, null]]);
   });
 
-  it("takes no pointer input itself and opens nothing for a click beside the links", async () => {
-    const { frame, doc } = await loadedFrame("<p>text</p>");
-    expect(frame).toHaveClass("pointer-events-none");
-    doc.elementFromPoint = () => doc.querySelector("p");
-    const invoke = vi.spyOn(window.__kestrovane!, "invoke");
-    fireEvent.click(frame.parentElement!, { clientX: 5, clientY: 5 });
-    expect(invoke).not.toHaveBeenCalled();
+  it("drops the targets of every link and of the base, and resolves against the mail's own base", () => {
+    expect(
+      linksOf(
+        '<base href="https://shop.example/" target="_blank"><a href="offer" target="_top">offer</a>' +
+          '<map><area href="https://example.com/map" target="x" alt="m"></map>',
+      ),
+    ).toEqual([
+      ["", "https://shop.example/", null],
+      ["offer", "https://shop.example/offer", null],
+      ["", "https://example.com/map", null],
+    ]);
+  });
+
+  it("keeps the rest of the mail as it came", () => {
+    const html = '<html><head><style>p { color: red }</style></head><body><p class="x">Hello <b>there</b></p></body></html>';
+    const out = frameDocument(html);
+    expect(out.startsWith("<!DOCTYPE html>")).toBe(true);
+    expect(out).toContain("<style>p { color: red }</style>");
+    expect(out).toContain('<p class="x">Hello <b>there</b></p>');
   });
 });
+

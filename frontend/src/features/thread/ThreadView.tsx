@@ -44,6 +44,11 @@ interface Loaded {
   messages: GhlMessage[];
 }
 
+interface LoadFailure {
+  key: string;
+  text: string;
+}
+
 function participantsText(participants: GhlParticipant[]): string {
   if (participants.length === 0) return "No participants.";
   return participants
@@ -56,9 +61,12 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
   const [reloads, setReloads] = useState(0);
   const [loaded, setLoaded] = useState<Loaded | null>(null);
   const [error, setError] = useState<string | null>(null);
+  const [failed, setFailed] = useState<LoadFailure | null>(null);
   const [starred, setStarred] = useState(conversation.starred ?? false);
   const [sidePanel, setSidePanel] = useState<ThreadSidePanel>(null);
   const [participants, setParticipants] = useState<GhlParticipant[] | null>(null);
+  // The conversation whose participants are being asked for; a second click meanwhile asks nothing.
+  const [askingParticipants, setAskingParticipants] = useState<string | null>(null);
   const [deletingId, setDeletingId] = useState<string | null>(null);
   const ai = useAiAvailability();
 
@@ -67,6 +75,7 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
   const loadKey = `${locationId}\n${conversationId}\n${reloads}`;
   // Messages of an earlier load never show, not even for the render before the new load starts.
   const messages = loaded?.key === loadKey ? loaded.messages : null;
+  const loadError = failed?.key === loadKey ? failed.text : null;
 
   // Answers of star, participants and delete apply only to the conversation they were asked for.
   const shownRef = useRef(`${locationId}\n${conversationId}`);
@@ -84,7 +93,10 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
         if (!stale) setLoaded({ key: loadKey, messages: [...(answer.messages?.messages ?? [])].reverse() });
       },
       (e: unknown) => {
-        if (!stale) setError(errorText(e));
+        if (stale) return;
+        const text = errorText(e);
+        setError(text);
+        setFailed({ key: loadKey, text });
       },
     );
     return () => {
@@ -125,14 +137,18 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
       return;
     }
     const asked = shownRef.current;
-    getParticipants(locationId, conversationId).then(
-      (answer) => {
-        if (shownRef.current === asked) setParticipants(answer?.participants ?? []);
-      },
-      (e: unknown) => {
-        if (shownRef.current === asked) setError(errorText(e));
-      },
-    );
+    if (askingParticipants === asked) return;
+    setAskingParticipants(asked);
+    getParticipants(locationId, conversationId)
+      .then(
+        (answer) => {
+          if (shownRef.current === asked) setParticipants(answer?.participants ?? []);
+        },
+        (e: unknown) => {
+          if (shownRef.current === asked) setError(errorText(e));
+        },
+      )
+      .finally(() => setAskingParticipants((a) => (a === asked ? null : a)));
   };
 
   const remove = () => {
@@ -188,7 +204,12 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
                 <HeaderAction title="AI Assistant" icon={SparklesIcon} onClick={() => setSidePanel("ai")} />
               )}
               {contactId && <HeaderAction title="View contact" icon={UserIcon} onClick={() => setSidePanel("contact")} />}
-              <HeaderAction title="Participants" icon={UsersIcon} onClick={toggleParticipants} />
+              <HeaderAction
+                title="Participants"
+                icon={UsersIcon}
+                disabled={askingParticipants === `${locationId}\n${conversationId}`}
+                onClick={toggleParticipants}
+              />
               <HeaderAction
                 title="Delete"
                 icon={Trash2Icon}
@@ -220,6 +241,7 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
           conversationId={conversationId}
           contactId={contactId}
           messages={history}
+          loadError={loadError}
           onClose={() => setSidePanel(null)}
         />
       )}

@@ -23,6 +23,8 @@ export function VoicemailPlayer({ locationId, messageId }: VoicemailPlayerProps)
     }
     setOpen(true);
     if (transcript !== null && audio !== null) return;
+    // Only a failure leaves a transcript without audio; it goes while asking again.
+    setTranscript(null);
     setLoading(true);
     Promise.all([getTranscription(locationId, messageId), downloadRecording(locationId, messageId)])
       .then(
@@ -43,7 +45,7 @@ export function VoicemailPlayer({ locationId, messageId }: VoicemailPlayerProps)
         {open ? "Hide voicemail" : "Play voicemail"}
       </Button>
       {open && (
-        <div className="mt-2 flex flex-col gap-2 rounded-lg border p-2 text-xs">
+        <div className="mt-2 flex flex-col gap-2 rounded-md border p-2 text-xs">
           {loading && <p className="text-muted-foreground">Loading…</p>}
           {audio && <audio controls src={audio} className="h-8 w-full" />}
           {transcript !== null && <p className="whitespace-pre-wrap wrap-anywhere">{transcript}</p>}

@@ -47,13 +47,13 @@ export function emailPreviewText(m: Pick<GhlMessage, "body" | "html" | "contentT
   return text === "" ? null : text;
 }
 
-/** A date-time text in the user's locale; an unreadable text is shown as it came. */
+/** A date-time text in the user's locale; an unreadable or out-of-range text is shown as it came. */
 export function localDateTime(text: string): string {
   const date = new Date(text);
-  return Number.isNaN(date.getTime()) ? text : date.toLocaleString();
+  return Number.isNaN(date.getTime()) ? String(text) : date.toLocaleString();
 }
 
 export function localDate(text: string): string {
   const date = new Date(text);
-  return Number.isNaN(date.getTime()) ? text : date.toLocaleDateString();
+  return Number.isNaN(date.getTime()) ? String(text) : date.toLocaleDateString();
 }
