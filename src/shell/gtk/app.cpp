@@ -302,21 +302,27 @@ void GtkShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
 
 // ---- the bridge ----
 
+// The context reply values are made in. It is the shell's own and lives as
+// long as the process: the message's context belongs to WebKit, which may tear
+// it down while an answer is still on its way, so it is never kept beyond the
+// handler. The value is serialised when the reply is returned.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
 gboolean GtkShellApp::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                         gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
-  JSCContext* jsc = jsc_value_get_context(message);
-  g_object_ref(jsc);
   webkit_script_message_reply_ref(reply);
-  commands::Reply answer([jsc, reply](commands::Outcome o) {
+  commands::Reply answer([reply](commands::Outcome o) {
     // The envelope is built where the answer arrives; only the hand-over runs on the main thread.
     auto text = std::make_shared<std::string>(reply_envelope(o));
-    on_main([jsc, reply, text] {
-      JSCValue* v = jsc_value_new_string(jsc, text->c_str());
+    on_main([reply, text] {
+      JSCValue* v = jsc_value_new_string(reply_context(), text->c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(reply);
-      g_object_unref(jsc);
     });
   });
   if (!jsc_value_is_string(message)) {
