@@ -159,8 +159,19 @@ Plugin process_plugin() {
   return p;
 }
 
-Bridge::Bridge(App& app, std::vector<Plugin> plugins, std::function<bool(App&, commands::Call&)> invoke)
-    : app_(app), plugins_(std::move(plugins)), invoke_(std::move(invoke)) {}
+Bridge::Bridge(App& app, std::vector<Plugin> plugins, std::function<bool(App&, commands::Call&)> invoke,
+               std::string document_key)
+    : app_(app), plugins_(std::move(plugins)), invoke_(std::move(invoke)), document_key_(std::move(document_key)) {}
+
+namespace {
+// Compares in time independent of where the texts differ.
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+}  // namespace
 
 void Bridge::handle(std::string_view message, const CallSite& site, commands::Reply reply) {
   auto parsed = json::parse(message);
@@ -170,6 +181,13 @@ void Bridge::handle(std::string_view message, const CallSite& site, commands::Re
     return;
   }
   std::string name = cmd->as_string();
+  // Only the app's own top-level document holds the key; a frame inside the
+  // page reaches the same channel and is refused whatever it asks for.
+  const json::Value* sent_key = parsed.value().find("key");
+  if (!sent_key || !sent_key->is_string() || !same_key(sent_key->as_string(), document_key_)) {
+    reply.send(commands::Outcome::failure(not_allowed_text(name)));
+    return;
+  }
   json::Value args = json::Value::object({});
   if (const json::Value* a = parsed.value().find("args"); a && !a->is_null()) args = *a;
 
