@@ -17,6 +17,8 @@ namespace {
 
 constexpr std::chrono::seconds kManifestTimeout{30};
 constexpr std::chrono::seconds kStallTimeout{60};
+// A release package is the whole program: allowed well past a CRM answer.
+constexpr std::size_t kMaxPackage = std::size_t{512} << 20;
 
 bool is_https(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
@@ -194,6 +196,7 @@ Result<std::string, std::string> Updater::download(const Offer& offer, const Pro
   req.url = offer.url;
   req.headers = {{"Accept", "application/octet-stream"}};
   req.stall_timeout = kStallTimeout;
+  req.max_body = kMaxPackage;
   req.read_body = net::ReadBody::OnSuccess;
   req.on_body_piece = [&](std::string_view piece, const net::Response& so_far) {
     if (!started) {
