@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "util/text.hpp"
+
 namespace kz::commands {
 
 const Entry* find_command(std::string_view name, std::span<const Entry> table) {
@@ -25,7 +27,7 @@ Outcome Dispatcher::run(const Entry& entry, const Call& call, const runtime::Sta
 }
 
 std::string not_started_text(std::string_view name) {
-  return "Command " + std::string(name) + " could not be started: no thread is free to run it";
+  return "Command " + echo_prefix(name) + " could not be started: no thread is free to run it";
 }
 
 bool Dispatcher::dispatch(Call& call) {

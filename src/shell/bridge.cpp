@@ -6,6 +6,7 @@
 #include "commands/args.hpp"
 #include "json/json.hpp"
 #include "shell/scripts.hpp"
+#include "util/text.hpp"
 
 namespace kz::shell {
 
@@ -138,7 +139,8 @@ Plugin shell_plugin() {
     }
     // Only the system's default handler is offered; a named program is not.
     if (with) {
-      call.reply.send(commands::Outcome::failure("Not allowed to open " + path + " with " + *with));
+      call.reply.send(
+          commands::Outcome::failure("Not allowed to open " + echo_prefix(path) + " with " + echo_prefix(*with)));
       return;
     }
     open_and_answer(app, std::move(path), std::move(call.reply));
