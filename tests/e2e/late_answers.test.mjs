@@ -3,7 +3,7 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
-import { startApp } from "./lib.mjs";
+import { sleep, startApp } from "./lib.mjs";
 
 const SESSION = "e2e-late-session";
 const LATE_MS = 20_000;
@@ -50,10 +50,13 @@ after(async () => {
 test("sequential commands answered 20 s late each reach the page, and the app keeps answering", async () => {
   for (let round = 1; round <= 4; round++) {
     const t0 = Date.now();
-    const late = app.invoke("search_conversations", { locationId: "loc-1" });
-    // Meanwhile the app answers at once.
-    assert.deepEqual(await app.invoke("plugin:app|version"), { ok: "1.1.0" });
-    const answer = await late;
+    let answer;
+    const late = app.invoke("search_conversations", { locationId: "loc-1" }).then((a) => (answer = a));
+    // Meanwhile the page keeps calling, as the inbox does, and is answered at once.
+    while (answer === undefined) {
+      assert.deepEqual(await app.invoke("plugin:app|version"), { ok: "1.1.0" });
+      await Promise.race([late, sleep(3000)]);
+    }
     assert.ok(Date.now() - t0 >= LATE_MS - 500, `round ${round} came back late`);
     assert.equal(answer.ok?.conversations?.[0]?.id, `late-${round}`, JSON.stringify(answer));
   }
