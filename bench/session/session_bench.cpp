@@ -39,7 +39,7 @@ bool search(ghl::GhlClientFactory& f, const std::string& location) {
 }
 
 double fan_out(ghl::GhlClientFactory& f, runtime::Pool& pool, int n, const std::string& prefix) {
-  std::vector<std::future<bool>> calls;
+  std::vector<runtime::Forked<bool>> calls;
   calls.reserve(static_cast<std::size_t>(n));
   auto start = Clock::now();
   for (int i = 0; i < n; ++i) {

@@ -1,5 +1,7 @@
 #include "commands/args.hpp"
 
+#include "util/text.hpp"
+
 namespace kz::commands {
 
 std::string invalid_args_text(std::string_view key, std::string_view command, std::string_view reason) {
@@ -14,7 +16,7 @@ std::string invalid_args_text(std::string_view key, std::string_view command, st
 
 std::string not_found_text(std::string_view command) {
   std::string s = "Command ";
-  s += command;
+  s += echo_prefix(command);
   s += " not found";
   return s;
 }

@@ -3,6 +3,8 @@
 #include <exception>
 #include <memory>
 
+#include "util/text.hpp"
+
 namespace kz::commands {
 
 const Entry* find_command(std::string_view name, std::span<const Entry> table) {
@@ -24,14 +26,19 @@ Outcome Dispatcher::run(const Entry& entry, const Call& call, const runtime::Sta
   }
 }
 
+std::string not_started_text(std::string_view name) {
+  return "Command " + echo_prefix(name) + " could not be started: no thread is free to run it";
+}
+
 bool Dispatcher::dispatch(Call& call) {
   const Entry* entry = find_command(call.name, table_);
   if (!entry) return false;
   auto owned = std::make_shared<Call>(std::move(call));
-  pool_.spawn([entry, owned, this] {
+  const bool started = pool_.spawn([entry, owned, this] {
     Outcome o = run(*entry, *owned, state_, app_);
     owned->reply.send(std::move(o));
   });
+  if (!started) owned->reply.send(Outcome::failure(not_started_text(owned->name)));
   return true;
 }
 

@@ -25,6 +25,9 @@ std::span<const Entry> command_table();
 // Exact, case-sensitive, whole-name match; nullptr when unknown.
 const Entry* find_command(std::string_view name, std::span<const Entry> table = command_table());
 
+// The answer to a call whose task could not be started.
+std::string not_started_text(std::string_view name);
+
 class Dispatcher {
  public:
   Dispatcher(const runtime::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool = runtime::shared_pool(),

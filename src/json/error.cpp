@@ -1,6 +1,7 @@
 #include "json/error.hpp"
 
 #include "json/writer.hpp"
+#include "util/text.hpp"
 
 namespace kz::json {
 
@@ -13,7 +14,7 @@ std::string describe_number(const Number& n) {
 
 std::string describe_string(std::string_view text) {
   std::string s = "string \"";
-  for (char c : text) {
+  for (char c : echo_prefix(text)) {
     switch (c) {
       case '"': s += "\\\""; break;
       case '\\': s += "\\\\"; break;

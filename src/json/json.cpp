@@ -1,5 +1,7 @@
 #include "json/json.hpp"
 
+#include "util/text.hpp"
+
 namespace kz::json {
 
 Result<Value, Error> parse(std::string_view text) {
@@ -15,7 +17,7 @@ Result<Value, Error> parse(std::string_view text) {
 
 std::string unknown_variant_text(std::string_view found, const std::string_view* names, std::size_t n) {
   std::string s = "unknown variant `";
-  s += found;
+  s += echo_prefix(found);
   s += "`, expected ";
   if (n == 0) {
     s += "no variants";

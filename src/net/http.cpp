@@ -6,6 +6,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <cstdint>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -64,6 +65,7 @@ struct Exchange {
   std::chrono::steady_clock::time_point last_activity = std::chrono::steady_clock::now();
   curl_off_t last_down = 0, last_up = 0;
   bool stalled = false;
+  bool too_large = false;
 };
 
 int on_progress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
@@ -129,6 +131,13 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
       ex->stopped = true;
       return 0;  // ends the exchange; reported as success below
     }
+    // An announced length past the bound is refused before any body byte.
+    curl_off_t announced = -1;
+    if (curl_easy_getinfo(ex->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced > 0 &&
+        static_cast<std::uint64_t>(announced) > ex->request->max_body) {
+      ex->too_large = true;
+      return 0;
+    }
     return len;
   }
   std::string_view t = trim(line);
@@ -155,6 +164,10 @@ std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
       ex->stopped = true;
       return 0;
     }
+  }
+  if (size * n > ex->request->max_body - ex->response.body.size()) {
+    ex->too_large = true;
+    return 0;
   }
   ex->response.body.append(data, size * n);
   if (ex->request->on_body_piece) ex->request->on_body_piece(std::string_view(data, size * n), ex->response);
@@ -202,7 +215,34 @@ std::string failure_text(CURLcode rc, const char* errbuf) {
   return s;
 }
 
+constexpr std::chrono::milliseconds kClockSlack{50};
+
+FailureKind kind_of(CURLcode rc) {
+  switch (rc) {
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return FailureKind::Unreachable;
+    case CURLE_OPERATION_TIMEDOUT:
+      return FailureKind::TimedOut;
+    default:
+      return FailureKind::Other;
+  }
+}
+
 }  // namespace
+
+std::string duration_text(std::chrono::milliseconds d) {
+  const auto ms = d.count();
+  if (ms >= 60000 && ms % 60000 == 0) return std::to_string(ms / 60000) + (ms == 60000 ? " minute" : " minutes");
+  if (ms >= 1000 && ms % 1000 == 0) return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+  return std::to_string(ms) + " ms";
+}
+
+std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
 
 std::string_view method_name(Method m) {
   switch (m) {
@@ -246,16 +286,16 @@ Result<Response, std::string> Client::send(const Request& request) const {
 Result<Response, Failure> Client::perform(const Request& request) const {
   // Everything is checked before anything is sent.
   std::string scheme;
-  if (auto bad = check_url(request.url, scheme)) return err(Failure{"invalid request: " + *bad});
+  auto invalid = [](std::string text) { return err(Failure{"invalid request: " + text, false, 0, FailureKind::Invalid}); };
+  if (auto bad = check_url(request.url, scheme)) return invalid(*bad);
   for (const Header& h : request.headers) {
-    if (!valid_header_name(h.name)) return err(Failure{"invalid request: a header name is not a valid HTTP token"});
-    if (!valid_header_value(h.value))
-      return err(Failure{"invalid request: the value of the header " + h.name + " holds a control character"});
+    if (!valid_header_name(h.name)) return invalid("a header name is not a valid HTTP token");
+    if (!valid_header_value(h.value)) return invalid("the value of the header " + h.name + " holds a control character");
   }
 
   Share* share = shared();
   std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-  if (!easy) return err(Failure{"the HTTP client could not be made"});
+  if (!easy) return err(Failure{"the HTTP client could not be made", false, 0, FailureKind::Other});
   CURL* c = easy.get();
   char errbuf[CURL_ERROR_SIZE];
   errbuf[0] = '\0';
@@ -283,7 +323,7 @@ Result<Response, Failure> Client::perform(const Request& request) const {
     if (ascii_iequals(h.name, "content-type")) has_content_type = true;
     if (ascii_iequals(h.name, "accept")) has_accept = true;
     if (!add(h.value.empty() ? h.name + ";" : h.name + ": " + h.value))
-      return err(Failure{"out of memory"});
+      return err(Failure{"out of memory", false, 0, FailureKind::Other});
   }
   if (!has_content_type) add("Content-Type:");
   if (!has_accept) add("Accept:");
@@ -361,6 +401,7 @@ Result<Response, Failure> Client::perform(const Request& request) const {
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &ex);
 
+  const auto started = std::chrono::steady_clock::now();
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK || (ex.stopped && rc == CURLE_WRITE_ERROR)) {
     if (!ex.head_done) {
@@ -371,10 +412,21 @@ Result<Response, Failure> Client::perform(const Request& request) const {
     if (ex.stopped) ex.response.body.clear();
     return std::move(ex.response);
   }
-  std::string message = ex.stalled ? "Stalled: no data moved for " + std::to_string(request.stall_timeout.count()) +
-                                         " seconds"
-                                   : failure_text(rc, errbuf);
-  return err(Failure{std::move(message), ex.head_done, ex.head_done ? ex.response.status : 0});
+  Failure f{failure_text(rc, errbuf), ex.head_done, ex.head_done ? ex.response.status : 0, kind_of(rc)};
+  if (ex.stalled) {
+    f.kind = FailureKind::Stalled;
+    f.message = "Stalled: no data moved for " + std::to_string(request.stall_timeout.count()) + " seconds";
+  } else if (ex.too_large) {
+    f.kind = FailureKind::TooLarge;
+    f.message = "the answer is larger than " + size_text(request.max_body);
+  } else if (rc == CURLE_OPERATION_TIMEDOUT && request.total_timeout.count() > 0 &&
+             std::chrono::steady_clock::now() - started + kClockSlack >= request.total_timeout) {
+    // curl keeps its own clock, which may run a little behind ours; a connect
+    // time-out is told apart by being much shorter than the whole deadline.
+    f.kind = FailureKind::Deadline;
+    f.message = "Deadline reached: the exchange took longer than " + duration_text(request.total_timeout);
+  }
+  return err(std::move(f));
 }
 
 }  // namespace kz::net

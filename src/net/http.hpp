@@ -32,15 +32,21 @@ struct Header {
 
 struct Response;
 
+// The largest answer body taken unless a request says otherwise: generous for
+// any answer of a peer, and a bound on what a hostile one can make us hold.
+inline constexpr std::size_t kDefaultMaxBody = std::size_t{64} << 20;  // 64 MiB
+
 struct Request {
   Method method = Method::Get;
   std::string url;
   std::vector<Header> headers;          // sent in this order
   std::optional<std::string> body;      // bytes, sent unchanged
-  std::chrono::milliseconds total_timeout{0};    // 0: none
+  std::chrono::milliseconds total_timeout{0};    // the whole exchange; 0: none
   std::chrono::milliseconds connect_timeout{0};  // 0: curl's default
   std::chrono::seconds stall_timeout{0};         // fail when no byte arrives for this long; 0: never
   ReadBody read_body = ReadBody::Always;
+  // A body that is read may be at most this long (announced or as it arrives).
+  std::size_t max_body = kDefaultMaxBody;
   // Called for each piece of the final answer's body as it arrives, with the
   // answer so far (status, headers and the body up to and with the piece).
   std::function<void(std::string_view piece, const Response& so_far)> on_body_piece;
@@ -52,13 +58,30 @@ struct Response {
   std::string body;
 };
 
+// What ended a failed exchange, told by the transport's code (never by its text).
+enum class FailureKind {
+  Invalid,      // refused before anything was sent
+  Unreachable,  // no connection: refused, or the name did not resolve
+  TimedOut,     // the connection could not be made in time
+  Deadline,     // the whole exchange took longer than total_timeout
+  Stalled,      // no byte moved for stall_timeout
+  TooLarge,     // the body was longer than max_body
+  Other,        // any other transport failure
+};
+
 // A failed exchange: the transport's message, and whether the final answer's
 // head had arrived before it failed (then the failure is in the body).
 struct Failure {
   std::string message;
   bool head_received = false;
   long status = 0;  // the final answer's status when its head arrived
+  FailureKind kind = FailureKind::Other;
 };
+
+// "5 minutes", "90 seconds", "250 ms": for texts about a time limit.
+std::string duration_text(std::chrono::milliseconds d);
+// "64 MiB", "1000 bytes".
+std::string size_text(std::size_t bytes);
 
 struct ClientOptions {
   // Redirects are followed up to max_redirects; an Authorization header is

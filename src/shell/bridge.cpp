@@ -6,6 +6,7 @@
 #include "commands/args.hpp"
 #include "json/json.hpp"
 #include "shell/scripts.hpp"
+#include "util/text.hpp"
 
 namespace kz::shell {
 
@@ -140,7 +141,8 @@ Plugin shell_plugin() {
     }
     // Only the system's default handler is offered; a named program is not.
     if (with) {
-      call.reply.send(commands::Outcome::failure("Not allowed to open " + path + " with " + *with));
+      call.reply.send(
+          commands::Outcome::failure("Not allowed to open " + echo_prefix(path) + " with " + echo_prefix(*with)));
       return;
     }
     open_and_answer(app, std::move(path), std::move(call.reply));
@@ -161,8 +163,19 @@ Plugin process_plugin() {
   return p;
 }
 
-Bridge::Bridge(App& app, std::vector<Plugin> plugins, std::function<bool(App&, commands::Call&)> invoke)
-    : app_(app), plugins_(std::move(plugins)), invoke_(std::move(invoke)) {}
+Bridge::Bridge(App& app, std::vector<Plugin> plugins, std::function<bool(App&, commands::Call&)> invoke,
+               std::string document_key)
+    : app_(app), plugins_(std::move(plugins)), invoke_(std::move(invoke)), document_key_(std::move(document_key)) {}
+
+namespace {
+// Compares in time independent of where the texts differ.
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+}  // namespace
 
 void Bridge::handle(std::string_view message, const CallSite& site, commands::Reply reply) {
   auto parsed = json::parse(message);
@@ -172,6 +185,13 @@ void Bridge::handle(std::string_view message, const CallSite& site, commands::Re
     return;
   }
   std::string name = cmd->as_string();
+  // Only the app's own top-level document holds the key; a frame inside the
+  // page reaches the same channel and is refused whatever it asks for.
+  const json::Value* sent_key = parsed.value().find("key");
+  if (!sent_key || !sent_key->is_string() || !same_key(sent_key->as_string(), document_key_)) {
+    reply.send(commands::Outcome::failure(not_allowed_text(name)));
+    return;
+  }
   json::Value args = json::Value::object({});
   if (const json::Value* a = parsed.value().find("args"); a && !a->is_null()) args = *a;
 

@@ -69,9 +69,12 @@ Plugin process_plugin();
 
 class Bridge {
  public:
-  Bridge(App& app, std::vector<Plugin> plugins, std::function<bool(App&, commands::Call&)> invoke);
+  // document_key: the key the top document's bridge script sends with every
+  // message (scripts::bridge_script); a message without it is not the app's.
+  Bridge(App& app, std::vector<Plugin> plugins, std::function<bool(App&, commands::Call&)> invoke,
+         std::string document_key);
 
-  // message: {"cmd": NAME, "args": OBJECT}; args may be left out.
+  // message: {"cmd": NAME, "args": OBJECT, "key": KEY}; args may be left out.
   void handle(std::string_view message, const CallSite& site, commands::Reply reply);
 
   const std::vector<Plugin>& plugins() const { return plugins_; }
@@ -80,6 +83,7 @@ class Bridge {
   App& app_;
   std::vector<Plugin> plugins_;
   std::function<bool(App&, commands::Call&)> invoke_;
+  std::string document_key_;
 };
 
 }  // namespace kz::shell

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "shell/origin.hpp"
+#include "util/text.hpp"
 
 namespace kz::shell {
 
@@ -29,7 +30,7 @@ bool glob_match(std::string_view pattern, std::string_view text) {
 
 std::string not_allowed_text(std::string_view name) {
   std::string s = "Command ";
-  s += name;
+  s += echo_prefix(name);
   s += " not allowed by ACL";
   return s;
 }
@@ -97,10 +98,10 @@ Result<Unit, std::string> check_open_url(const config::PermissionScope* scope, s
                                          const std::optional<std::string>& with) {
   auto refuse = [&] {
     std::string s = "Not allowed to open url ";
-    s += url;
+    s += echo_prefix(url);
     if (with) {
       s += " with ";
-      s += *with;
+      s += echo_prefix(*with);
     }
     return err(std::move(s));
   };

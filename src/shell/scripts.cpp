@@ -1,9 +1,15 @@
 #include "shell/scripts.hpp"
 
+#include "json/json.hpp"
+
 namespace kz::shell::scripts {
 
-const char* const kBridge = R"JS((() => {
+namespace {
+constexpr std::string_view kBridgeHead = R"JS((() => {
   if (window.__kestrovane) return;
+  const key = )JS";
+
+constexpr std::string_view kBridgeBody = R"JS(;
   const channel = window.webkit.messageHandlers.kestrovane;
   const handlers = new Map();
   let nextId = 1;
@@ -11,7 +17,7 @@ const char* const kBridge = R"JS((() => {
   function invoke(cmd, args) {
     let text;
     try {
-      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args });
+      text = JSON.stringify({ cmd: String(cmd), args: args === undefined ? {} : args, key });
     } catch (e) {
       return Promise.reject(String(e));
     }
@@ -63,6 +69,14 @@ const char* const kBridge = R"JS((() => {
   });
 })();
 )JS";
+}  // namespace
+
+std::string bridge_script(std::string_view document_key) {
+  std::string js(kBridgeHead);
+  json::write_string(js, document_key);
+  js += kBridgeBody;
+  return js;
+}
 
 const char* const kShellLinks = R"JS((() => {
   const schemes = ["http://", "https://", "mailto:", "tel:"];

@@ -1,6 +1,7 @@
 #pragma once
 // Small text helpers shared by protocol code (header names, host names).
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,21 @@ constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// How much of an outside text an error message repeats.
+inline constexpr std::size_t kEchoLimit = 100;
+
+// An outside text as an error message repeats it: whole when short, else its
+// first kEchoLimit bytes or fewer (never splitting a UTF-8 sequence) and "…",
+// so a huge input never becomes a huge message.
+inline std::string echo_prefix(std::string_view s) {
+  if (s.size() <= kEchoLimit) return std::string(s);
+  std::size_t end = kEchoLimit;
+  while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
+  std::string out(s.substr(0, end));
+  out += "\u2026";
+  return out;
 }
 
 // The pieces between every `sep`, empty ones included ("a..b" gives 3).

@@ -249,6 +249,50 @@ TEST(ChatClient, NothingListeningMeansNoProvider) {
   }
 }
 
+// A local server that takes the request and never answers, or answers its
+// head and then nothing, ends at the chat's deadline.
+TEST(ChatClient, AHungServerEndsAtTheDeadline) {
+  for (bool head_first : {false, true}) {
+    AiFakeServer server(AiFakeKind::Ollama);
+    AiFakeRaw hung = raw(200, R"({"model":"m","message":{"role":"assistant","content":"late"}})");
+    if (head_first) hung.stall_after = 3;
+    else hung.delay = std::chrono::seconds(20);
+    server.reply_raw(hung);
+    AiClient client;
+    client.provider = AiProvider::Ollama;
+    client.base_url = server.base_url();
+    client.model = "m";
+    client.deadline = std::chrono::milliseconds(400);
+    auto start = std::chrono::steady_clock::now();
+    auto r = client.chat({ChatMessage{"user", "hi"}});
+    ASSERT_FALSE(r.ok()) << head_first;
+    EXPECT_EQ(ai_error_text(r.error()), "Network error: the local AI server did not answer within 400 ms") << head_first;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+  EXPECT_EQ(AiClient{}.deadline, std::chrono::minutes(10));
+}
+
+// Told apart by the transport's code, whatever words the library uses.
+TEST(ChatClient, TransportFailuresAreJudgedByTheirKind) {
+  using net::FailureKind;
+  struct Case {
+    FailureKind kind;
+    const char* message;
+    const char* text;
+  } cases[] = {
+      {FailureKind::Unreachable, "Could not connect to server", "No local AI provider detected. Start LM Studio or Ollama and try again."},
+      {FailureKind::Unreachable, "Couldn't resolve host name", "No local AI provider detected. Start LM Studio or Ollama and try again."},
+      {FailureKind::TimedOut, "Connection timed out", "No local AI provider detected. Start LM Studio or Ollama and try again."},
+      {FailureKind::Deadline, "Deadline reached", "Network error: the local AI server did not answer within 10 minutes"},
+      {FailureKind::Other, "Couldn't connect to server", "Network error: Couldn't connect to server"},
+      {FailureKind::TooLarge, "the answer is larger than 64 MiB", "Network error: the answer is larger than 64 MiB"},
+  };
+  for (const auto& c : cases) {
+    net::Failure f{c.message, false, 0, c.kind};
+    EXPECT_EQ(ai_error_text(map_transport_error(f, kChatDeadline)), c.text) << c.message;
+  }
+}
+
 TEST(ChatClient, AStoredBaseAddressKeepsItsTrailingSlash) {
   Wired s(AiFakeKind::Ollama);
   s.h.set("base_url", "http://127.0.0.1:" + std::to_string(s.server.port()) + "/");

@@ -58,6 +58,26 @@ TEST(Detect, OnlyOllamaRunningStillListsLmStudioFirst) {
             "[" + kLmOff + R"(,{"provider":"ollama","running":true,"models":[]}])");
 }
 
+// A redirect is never followed, even to a list that would read well: that
+// provider counts as not running.
+TEST(Detect, ARedirectMeansNotRunning) {
+  AiFakeServer real_ollama(AiFakeKind::Ollama), real_lm(AiFakeKind::LmStudio);
+  real_ollama.set_models_raw(raw(200, R"({"models":[{"name":"moved"}]})"));
+  real_lm.set_models_raw(raw(200, R"({"data":[{"id":"moved"}]})"));
+  AiFakeServer ollama(AiFakeKind::Ollama), lm(AiFakeKind::LmStudio);
+  for (int status : {301, 302, 307, 308}) {
+    AiFakeRaw to_ollama = raw(status, "");
+    to_ollama.headers = {{"Location", real_ollama.base_url() + "/api/tags"}};
+    ollama.set_models_raw(to_ollama);
+    AiFakeRaw to_lm = raw(status, "");
+    to_lm.headers = {{"Location", real_lm.base_url() + "/v1/models"}};
+    lm.set_models_raw(to_lm);
+    EXPECT_EQ(detect(lm.base_url() + "/v1", ollama.base_url()), "[" + kLmOff + "," + kOllamaOff + "]") << status;
+  }
+  EXPECT_TRUE(real_ollama.requests().empty());
+  EXPECT_TRUE(real_lm.requests().empty());
+}
+
 TEST(Detect, UnexpectedAnswersMeanNotRunning) {
   struct Case {
     const char* name;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
+#include <filesystem>
 #include <future>
+#include <system_error>
 #include <mutex>
 
 #include "commands/dispatcher.hpp"
@@ -56,6 +58,14 @@ Outcome counter(Args& a) {
 Outcome failing(Args&) { return respond(Result<Unit, std::string>(err(std::string("Resource not found.")))); }
 
 std::barrier<>* gate = nullptr;
+// A command pending until the test opens the door, as one waiting for its peer.
+std::shared_future<void> door;
+Outcome wait_at_door(Args& a) {
+  door.wait();
+  std::string out;
+  json::write_string(out, a.text("id"));
+  return Outcome::success(out);
+}
 Outcome wait_at_gate(Args& a) {
   gate->arrive_and_wait();
   return Outcome::success(json::to_json(a.text("id")));
@@ -63,7 +73,15 @@ Outcome wait_at_gate(Args& a) {
 
 constexpr Entry kTable[] = {
     {"echo", &echo}, {"note", &note}, {"counter", &counter}, {"failing", &failing}, {"wait_at_gate", &wait_at_gate},
+    {"wait_at_door", &wait_at_door},
 };
+
+// The threads of this process, from the kernel's list of its tasks.
+std::size_t thread_count() {
+  std::size_t n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+  return n;
+}
 
 Outcome call(std::string_view name, const char* args_json, const runtime::StateRegistry& state = {}) {
   const Entry* e = find_command(name, kTable);
@@ -177,6 +195,46 @@ TEST(Dispatch, CallsRunConcurrentlyOnThePoolAndEachGetsItsOwnAnswer) {
   EXPECT_TRUE(unknown.reply.pending()) << "a declined call is left untouched";
   EXPECT_EQ(declined_answers, 0);
   gate = nullptr;
+}
+
+TEST(Dispatch, AThousandPendingCallsHoldABoundedNumberOfThreadsAndAllGetAnswers) {
+  constexpr int kCalls = 1000;
+  constexpr std::size_t kCap = 16;
+  std::promise<void> open;
+  door = open.get_future().share();
+  const std::size_t before = thread_count();
+  runtime::Pool pool(1, std::chrono::seconds(30), kCap);
+  runtime::StateRegistry state;
+  Dispatcher d(state, nullptr, pool, kTable);
+  std::vector<std::promise<Outcome>> answers(kCalls);
+  for (int i = 0; i < kCalls; ++i) {
+    auto args = json::parse("{\"id\":\"" + std::to_string(i) + "\"}");
+    Call c{"wait_at_door", std::move(*args), Reply([&answers, i](Outcome o) { answers[i].set_value(std::move(o)); })};
+    ASSERT_TRUE(d.dispatch(c));
+  }
+  EXPECT_LE(thread_count(), before + kCap);
+  EXPECT_EQ(pool.workers(), kCap);
+  for (int i = 0; i < 3000 && pool.queued() > kCalls - kCap; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(pool.queued(), kCalls - kCap) << "the rest wait in the queue";
+  open.set_value();
+  for (int i = 0; i < kCalls; ++i) {
+    auto f = answers[i].get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready) << i;
+    EXPECT_EQ(f.get(), Outcome::success("\"" + std::to_string(i) + "\""));
+  }
+  EXPECT_LE(thread_count(), before + kCap);
+}
+
+TEST(Dispatch, ACallWhoseTaskCannotStartIsAnsweredWithAnError) {
+  runtime::Pool pool(0, std::chrono::seconds(30), 4, [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  runtime::StateRegistry state;
+  Dispatcher d(state, nullptr, pool, kTable);
+  std::vector<Outcome> got;
+  Call c{"echo", *json::parse(R"({"locationId":"L1"})"), Reply([&](Outcome o) { got.push_back(std::move(o)); })};
+  ASSERT_TRUE(d.dispatch(c));
+  EXPECT_EQ(got, (std::vector<Outcome>{Outcome::failure("Command echo could not be started: no thread is free to run it")}));
 }
 
 TEST(Reply, ADroppedReplyStillAnswersOnce) {

@@ -78,6 +78,40 @@ test("messages that are not the bridge's format get an error envelope", async ()
   assert.equal(await app.exec("window.__kestrovane = null; return typeof window.__kestrovane.invoke;"), "function");
 });
 
+test("a script in a frame inside the app page gets no command answered", async () => {
+  // The frame reaches the message channel itself, but not the top document's bridge or its key.
+  const got = await app.execAsync(`
+    const done = arguments[0];
+    const frame = document.createElement("iframe");
+    frame.sandbox = "allow-scripts";
+    frame.srcdoc = "<script>(" + (async () => {
+      const ch = window.webkit.messageHandlers.kestrovane;
+      const calls = [
+        { cmd: "load_session_token", args: {} },
+        { cmd: "load_session_token", args: {}, key: "0".repeat(64) },
+        { cmd: "plugin:app|version" },
+        { cmd: "plugin:opener|open_url", args: { url: "https://example.com" } },
+      ];
+      const answers = [];
+      for (const c of calls) answers.push(JSON.parse(await ch.postMessage(JSON.stringify(c))));
+      parent.postMessage({ bridge: typeof window.__kestrovane, answers }, "*");
+    }) + ")()<\/script>";
+    window.addEventListener("message", (e) => { if (e.source === frame.contentWindow) { frame.remove(); done(e.data); } });
+    document.body.appendChild(frame);
+  `);
+  assert.deepEqual(got, {
+    bridge: "undefined",
+    answers: [
+      { err: "Command load_session_token not allowed by ACL" },
+      { err: "Command load_session_token not allowed by ACL" },
+      { err: "Command plugin:app|version not allowed by ACL" },
+      { err: "Command plugin:opener|open_url not allowed by ACL" },
+    ],
+  });
+  // The page itself is still answered.
+  assert.deepEqual(await app.invoke("load_session_token", {}), { ok: null });
+});
+
 test("the menu item's event reaches a listener until it stops listening", async () => {
   await app.exec(`
     window.__got = [];

@@ -330,11 +330,18 @@ struct FakeServer::Impl {
       ::shutdown(strm->socket(), SHUT_RDWR);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (reply.stall_after) {
+    if (reply.stall_after || reply.trickle) {
       std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n";
       if (!reply.content_type.empty()) head += "Content-Type: " + reply.content_type + "\r\n";
       for (const auto& h : reply.headers) head += h.name + ": " + h.value + "\r\n";
       head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n";
+      if (reply.trickle) {
+        bool sent = strm->write(head.data(), head.size()) >= 0;
+        for (std::size_t i = 0; sent && i < reply.body.size() && !sleep(*reply.trickle); ++i)
+          sent = strm->write(reply.body.data() + i, 1) == 1;
+        ::shutdown(strm->socket(), SHUT_RDWR);
+        return httplib::Server::HandlerResponse::Handled;
+      }
       head += reply.body.substr(0, std::min(*reply.stall_after, reply.body.size()));
       strm->write(head.data(), head.size());
       hold();

@@ -61,6 +61,9 @@ struct Reply {
   // Send the head (announcing the whole body) and only this many body bytes,
   // then stall until the server stops.
   std::optional<std::size_t> stall_after;
+  // Send the head (announcing the whole body), then one body byte each time
+  // this passes: never stalled, never done in reasonable time.
+  std::optional<std::chrono::milliseconds> trickle;
 
   static Reply json(std::string body, int status = 200) {
     Reply r;

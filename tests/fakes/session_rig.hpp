@@ -53,6 +53,8 @@ struct RigOptions {
   std::chrono::milliseconds account_timeout{15000};
   std::chrono::milliseconds crm_connect_timeout{15000};
   std::chrono::seconds crm_stall_timeout{60};
+  std::chrono::milliseconds crm_total_timeout{std::chrono::minutes(5)};
+  std::size_t crm_max_body = net::kDefaultMaxBody;
   AccountConfig account;
   // Base URLs to use instead of the fakes' (a closed port, to test refusals).
   std::optional<std::string> account_url;

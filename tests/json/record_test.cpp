@@ -101,6 +101,13 @@ TEST(Record, FailuresOfTheObjectForm) {
   for (const auto& c : cases) check_decode(c);
 }
 
+TEST(Record, ALongStringIsRepeatedOnlyAsItsBeginning) {
+  const std::string text = "\"" + std::string(150, 'q') + "\"";
+  const std::string expect =
+      "invalid type: string \"" + std::string(100, 'q') + "\u2026\", expected struct Outer at line 1 column 152";
+  check_decode(Case{text.c_str(), expect.c_str()});
+}
+
 TEST(Record, ReadsTheArrayForm) {
   const Case cases[] = {
       {R"(["x","n",1.5,false,[[7,null]],null])",

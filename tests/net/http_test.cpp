@@ -134,6 +134,10 @@ TEST(Http, RefusedConnectionFails) {
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().head_received);
   EXPECT_NE(r.error().message.find("onnect"), std::string::npos) << r.error().message;
+  EXPECT_EQ(r.error().kind, kz::net::FailureKind::Unreachable);
+  auto bad = Client().perform(get("ftp://127.0.0.1/"));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().kind, kz::net::FailureKind::Invalid);
 }
 
 TEST(Http, TotalTimeoutWhenTheServerNeverAnswers) {
@@ -149,7 +153,8 @@ TEST(Http, TotalTimeoutWhenTheServerNeverAnswers) {
   ASSERT_FALSE(r.ok());
   EXPECT_FALSE(r.error().head_received);
   EXPECT_LT(took, 3s);
-  EXPECT_NE(r.error().message.find("imeout"), std::string::npos) << r.error().message;
+  EXPECT_EQ(r.error().kind, kz::net::FailureKind::Deadline);
+  EXPECT_EQ(r.error().message, "Deadline reached: the exchange took longer than 300 ms");
 }
 
 TEST(Http, StallTimeoutWhenTheBodyStops) {
@@ -165,7 +170,98 @@ TEST(Http, StallTimeoutWhenTheBodyStops) {
   ASSERT_FALSE(r.ok());
   EXPECT_TRUE(r.error().head_received);
   EXPECT_EQ(r.error().status, 200);
+  EXPECT_EQ(r.error().kind, kz::net::FailureKind::Stalled);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+}
+
+// One answer written straight to the socket: the head without a length,
+// then the body until the connection closes.
+class RawAnswer {
+ public:
+  explicit RawAnswer(std::string answer) {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::listen(listener_, 1);
+    socklen_t len = sizeof a;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread([this, answer = std::move(answer)] {
+      int c = ::accept(listener_, nullptr, nullptr);
+      if (c < 0) return;
+      char buf[4096];
+      (void)::recv(c, buf, sizeof buf, 0);
+      for (std::size_t off = 0; off < answer.size();) {
+        ssize_t n = ::send(c, answer.data() + off, answer.size() - off, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        off += static_cast<std::size_t>(n);
+      }
+      ::close(c);
+    });
+  }
+  ~RawAnswer() {
+    ::shutdown(listener_, SHUT_RDWR);
+    thread_.join();
+    ::close(listener_);
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::thread thread_;
+};
+
+TEST(Http, ABodyPastItsBoundIsRefused) {
+  struct Case {
+    const char* name;
+    std::size_t body;
+    bool announced;  // with Content-Length, else read until the close
+    bool ok;
+  } cases[] = {
+      {"announced, at the bound", 4096, true, true},
+      {"announced, one past", 4097, true, false},
+      {"unannounced, at the bound", 4096, false, true},
+      {"unannounced, far past", 1 << 20, false, false},
+  };
+  for (const auto& c : cases) {
+    std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
+    if (c.announced) head += "Content-Length: " + std::to_string(c.body) + "\r\n";
+    RawAnswer server(head + "\r\n" + std::string(c.body, 'x'));
+    Request req = get(server.url());
+    req.max_body = 4096;
+    auto r = Client().perform(req);
+    ASSERT_EQ(r.ok(), c.ok) << c.name << ": " << (r.ok() ? "" : r.error().message);
+    if (c.ok) {
+      EXPECT_EQ(r->body.size(), c.body) << c.name;
+    } else {
+      EXPECT_EQ(r.error().kind, kz::net::FailureKind::TooLarge) << c.name;
+      EXPECT_EQ(r.error().message, "the answer is larger than 4096 bytes") << c.name;
+      EXPECT_TRUE(r.error().head_received) << c.name;
+    }
+  }
+  // An error answer whose body is not read is never too large.
+  RawAnswer skipped("HTTP/1.1 500 X\r\nContent-Length: 100000\r\nConnection: close\r\n\r\n" + std::string(100000, 'e'));
+  Request req = get(skipped.url());
+  req.max_body = 4096;
+  req.read_body = ReadBody::OnSuccess;
+  auto r = Client().perform(req);
+  ASSERT_TRUE(r.ok()) << r.error().message;
+  EXPECT_EQ(r->status, 500);
+}
+
+TEST(Http, LimitTexts) {
+  using kz::net::duration_text;
+  using kz::net::size_text;
+  EXPECT_EQ(duration_text(std::chrono::minutes(5)), "5 minutes");
+  EXPECT_EQ(duration_text(std::chrono::minutes(1)), "1 minute");
+  EXPECT_EQ(duration_text(90s), "90 seconds");
+  EXPECT_EQ(duration_text(1s), "1 second");
+  EXPECT_EQ(duration_text(1500ms), "1500 ms");
+  EXPECT_EQ(size_text(std::size_t{64} << 20), "64 MiB");
+  EXPECT_EQ(size_text(1000), "1000 bytes");
 }
 
 TEST(Http, ConnectTimeout) {
@@ -196,6 +292,7 @@ TEST(Http, ConnectTimeout) {
   ::close(l);
   ASSERT_FALSE(r.ok());
   EXPECT_LT(took, 3s);
+  EXPECT_EQ(r.error().kind, kz::net::FailureKind::TimedOut);
 }
 
 TEST(Http, StallTimeoutWhenNoHeadArrives) {

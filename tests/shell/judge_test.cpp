@@ -1,6 +1,7 @@
 // The permission judge over the real table of the window "main".
 #include <gtest/gtest.h>
 
+#include "commands/args.hpp"
 #include "config/permissions.hpp"
 #include "shell/judge.hpp"
 #include "shell/origin.hpp"
@@ -128,6 +129,31 @@ TEST(Judge, OpenerUrlScope) {
   EXPECT_FALSE(check_open_url(&deny, "https://blocked.example/x", std::nullopt));
   EXPECT_TRUE(check_open_url(&deny, "https://open.example/x", std::nullopt));
   EXPECT_FALSE(check_open_url(nullptr, "https://example.com", std::nullopt));
+}
+
+// Error texts repeat outside input only as a short prefix: a 50 MB address
+// must not come back as a 50 MB message.
+TEST(Judge, RefusalsRepeatOnlyAPrefixOfTheInput) {
+  const config::PermissionScope& scope = table().global_scopes.at("opener");
+  const std::string hundred = "file:///" + std::string(92, 'a');
+  const std::string huge = hundred + std::string(5'000'000, 'b');
+  // "é" is two bytes; one that would straddle the cut is left out whole.
+  const std::string straddling = "file:///" + std::string(91, 'a') + "\u00e9zzz";
+  struct Case {
+    std::string got;
+    std::string expected;
+  } cases[] = {
+      {check_open_url(&scope, hundred, std::nullopt).error(), "Not allowed to open url " + hundred},
+      {check_open_url(&scope, hundred + "b", std::nullopt).error(), "Not allowed to open url " + hundred + "\u2026"},
+      {check_open_url(&scope, huge, std::nullopt).error(), "Not allowed to open url " + hundred + "\u2026"},
+      {check_open_url(&scope, straddling, std::nullopt).error(),
+       "Not allowed to open url file:///" + std::string(91, 'a') + "\u2026"},
+      {check_open_url(&scope, "https://example.com", std::string(300, 'w')).error(),
+       "Not allowed to open url https://example.com with " + std::string(100, 'w') + "\u2026"},
+      {not_allowed_text("plugin:" + std::string(200, 'x')), "Command plugin:" + std::string(93, 'x') + "\u2026 not allowed by ACL"},
+      {commands::not_found_text(std::string(200, 'n')), "Command " + std::string(100, 'n') + "\u2026 not found"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
 }
 
 TEST(Judge, ShellOpenPattern) {

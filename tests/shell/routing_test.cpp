@@ -54,9 +54,16 @@ struct Fixture {
   Bridge bridge{app,
                 {app_module(), event_module(app.hub), opener_plugin(), shell_plugin(), deep_link_plugin(),
                  updater_plugin(), process_plugin()},
-                [this](App&, commands::Call& c) { return dispatcher.dispatch(c); }};
+                [this](App&, commands::Call& c) { return dispatcher.dispatch(c); },
+                "page-key"};
 
+  // As the top document's bridge sends it: with the key.
   std::string send(std::string_view message, bool local = true) {
+    std::string keyed(message);
+    if (keyed.starts_with("{\"cmd\"")) keyed.insert(1, R"("key":"page-key",)");
+    return send_raw(keyed, local);
+  }
+  std::string send_raw(std::string_view message, bool local = true) {
     std::promise<std::string> answer;
     auto got = answer.get_future();
     bridge.handle(message, CallSite{"main", "main", local},
@@ -101,6 +108,30 @@ TEST(Routing, MessagesGetTheirOneAnswer) {
   for (const auto& c : cases) EXPECT_EQ(f.send(c.message, c.local), c.envelope) << c.message;
   EXPECT_EQ(f.app.opened, (std::vector<std::string>{"tel:1", "https://example.com"}));
   EXPECT_EQ(f.app.restarts, 1);
+}
+
+// A frame inside the page reaches the same channel but not the key: nothing
+// it asks for runs, own commands and plug-ins alike.
+TEST(Routing, MessagesWithoutTheDocumentKeyAreRefused) {
+  Fixture f;
+  struct Case {
+    const char* message;
+    const char* envelope;
+  } cases[] = {
+      {R"({"cmd":"echo","args":{"text":"hi"}})", R"({"err":"Command echo not allowed by ACL"})"},
+      {R"({"cmd":"echo","args":{"text":"hi"},"key":"page-kez"})", R"({"err":"Command echo not allowed by ACL"})"},
+      {R"({"cmd":"echo","args":{"text":"hi"},"key":"page-key-and-more"})", R"({"err":"Command echo not allowed by ACL"})"},
+      {R"({"cmd":"echo","args":{"text":"hi"},"key":""})", R"({"err":"Command echo not allowed by ACL"})"},
+      {R"({"cmd":"echo","args":{"text":"hi"},"key":null})", R"({"err":"Command echo not allowed by ACL"})"},
+      {R"({"cmd":"plugin:opener|open_url","args":{"url":"tel:1"},"key":"PAGE-KEY"})",
+       R"({"err":"Command plugin:opener|open_url not allowed by ACL"})"},
+      {R"({"cmd":"plugin:process|restart"})", R"({"err":"Command plugin:process|restart not allowed by ACL"})"},
+      {R"({"cmd":"plugin:channel|fetch","args":{}})", R"({"err":"Command plugin:channel|fetch not allowed by ACL"})"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(f.send_raw(c.message), c.envelope) << c.message;
+  EXPECT_TRUE(f.app.opened.empty());
+  EXPECT_EQ(f.app.restarts, 0);
+  EXPECT_EQ(f.send_raw(R"({"key":"page-key","cmd":"echo","args":{"text":"hi"}})"), R"({"ok":"hi"})");
 }
 
 TEST(Routing, ListenAndUnlistenKeepThePageRegistry) {

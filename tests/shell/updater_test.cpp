@@ -443,8 +443,9 @@ TEST(UpdaterCommands, CheckDescribesTheUpdateAndTheHandleInstallsIt) {
   RecordingApp app(r.settings());
   // The plug-in installs over the running executable; here that is the test
   // binary, so only the answers before the install are looked at through it.
-  Bridge bridge(app, {resources_module(), updater_plugin()}, nullptr);
-  auto send = [&](const std::string& msg) {
+  Bridge bridge(app, {resources_module(), updater_plugin()}, nullptr, "k");
+  auto send = [&](std::string msg) {
+    msg.insert(1, R"("key":"k",)");
     std::promise<std::string> answer;
     auto got = answer.get_future();
     bridge.handle(msg, CallSite{"main", "main", true},

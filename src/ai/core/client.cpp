@@ -37,14 +37,6 @@ std::string env_or_default(const char* name, const char* fallback) {
   return fallback;
 }
 
-// Messages of the HTTP client (curl's texts) for a server that is not there
-// or did not answer in time.
-constexpr std::string_view kUnreachable[] = {
-    "Couldn't connect to server",
-    "Couldn't resolve host name",
-    "Timeout was reached",
-};
-
 }  // namespace
 
 net::ClientOptions local_client_options() {
@@ -87,10 +79,20 @@ std::string default_base_url(AiProvider provider) {
   return env_or_default("KZ_AI_OLLAMA_URL", "http://localhost:11434");
 }
 
-AiError map_transport_error(const std::string& message) {
-  for (std::string_view prefix : kUnreachable)
-    if (message.compare(0, prefix.size(), prefix) == 0) return AiError::no_provider_detected();
-  return AiError::network(message);
+std::string chat_deadline_text(std::chrono::milliseconds deadline) {
+  return "the local AI server did not answer within " + net::duration_text(deadline);
+}
+
+AiError map_transport_error(const net::Failure& failure, std::chrono::milliseconds deadline) {
+  switch (failure.kind) {
+    case net::FailureKind::Unreachable:
+    case net::FailureKind::TimedOut:
+      return AiError::no_provider_detected();
+    case net::FailureKind::Deadline:
+      return AiError::network(chat_deadline_text(deadline));
+    default:
+      return AiError::network(failure.message);
+  }
 }
 
 std::string utf8_lossy(std::string_view s) {
@@ -156,11 +158,13 @@ Result<std::string, AiError> AiClient::chat(std::vector<ChatMessage> messages) c
   request.headers.push_back({"Content-Type", "application/json"});
   request.headers.push_back({"Accept", "*/*"});
   request.body = json::to_json(ChatRequest{model, std::move(messages), false});
+  request.total_timeout = deadline;
 
   auto sent = http_client.perform(request);
   if (!sent) {
     const net::Failure& f = sent.error();
-    if (!f.head_received) return err(map_transport_error(f.message));
+    if (!f.head_received || f.kind == net::FailureKind::Deadline || f.kind == net::FailureKind::TooLarge)
+      return err(map_transport_error(f, deadline));
     // The head came, the body did not: an error status keeps no body.
     if (f.status < 200 || f.status > 299) return err(AiError::http(static_cast<std::uint16_t>(f.status), std::nullopt));
     return err(AiError::decoding(f.message));

@@ -2,8 +2,10 @@
 // The chat client for one draft or summary: one non-streamed exchange per
 // call with LM Studio (OpenAI-compatible) or Ollama, the model check and the
 // mapping of failures to AiError. The AI servers live on this machine only:
-// no proxy, no redirects, no time-out (local generation may take minutes).
+// no proxy, no redirects, and a generous deadline (local generation may take
+// minutes; a server that hangs must not keep a command pending for good).
 
+#include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,18 +65,25 @@ constexpr auto describe(json::tag<OllamaChatResponse>) {
                                           field("message", &OllamaChatResponse::message));
 }
 
+// The longest one chat exchange may take.
+inline constexpr std::chrono::milliseconds kChatDeadline = std::chrono::minutes(10);
+
 struct AiClient {
   AiProvider provider = AiProvider::Ollama;
   std::string base_url;
   std::string model;
   net::Client http_client{local_client_options()};
+  std::chrono::milliseconds deadline = kChatDeadline;
 
   // One exchange; the reply text exactly as the model wrote it.
   Result<std::string, AiError> chat(std::vector<ChatMessage> messages) const;
 };
 
-// A failure before any answer: unreachable or timed out means no provider.
-AiError map_transport_error(const std::string& message);
+// A failure before any answer: unreachable or timed out connecting means no
+// provider; the deadline and every other failure are a network error.
+AiError map_transport_error(const net::Failure& failure, std::chrono::milliseconds deadline);
+// The network text of a chat that ran past its deadline.
+std::string chat_deadline_text(std::chrono::milliseconds deadline);
 // Turns a failure status into HttpError with the body as lossy UTF-8 text.
 std::optional<AiError> check_chat_status(const net::Response& response);
 std::optional<AiError> check_model_match(const AiClient& client, const std::string& answered);

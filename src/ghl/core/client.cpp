@@ -53,12 +53,22 @@ net::Request build_ghl_http_request(const GhlRequest& request, const std::string
   r.body = request.body;
   r.connect_timeout = settings.connect_timeout;
   r.stall_timeout = settings.stall_timeout;
+  r.total_timeout = settings.total_timeout;
+  r.max_body = settings.max_body;
   return r;
 }
 
+std::string crm_deadline_text(std::chrono::milliseconds limit) {
+  return "the CRM did not finish answering within " + net::duration_text(limit);
+}
+
 Result<SendResult, GhlError> send_ghl_request(const GhlClient& client, const GhlRequest& request) {
-  auto r = client.http().send(build_ghl_http_request(request, client.access_token(), client.settings()));
-  if (!r) return err(GhlError::network(std::move(r).error()));
+  auto r = client.http().perform(build_ghl_http_request(request, client.access_token(), client.settings()));
+  if (!r) {
+    if (r.error().kind == net::FailureKind::Deadline)
+      return err(GhlError::network(crm_deadline_text(client.settings().total_timeout)));
+    return err(GhlError::network(std::move(r.error().message)));
+  }
   return SendResult{static_cast<std::uint16_t>(r->status), std::move(r->body)};
 }
 

@@ -19,15 +19,22 @@
 
 namespace kz::ghl {
 
-// Where CRM calls go and how they are bounded. The Part sets no time limit;
-// a connection that cannot be made in 15 s or that stalls (no byte for 60 s)
-// fails as Network so no command hangs on a dead server.
+// Where CRM calls go and how they are bounded: a connection that cannot be
+// made in 15 s, an exchange that stalls (no byte for 60 s) or that is not over
+// in 5 minutes (a server trickling bytes, a slow upload or recording), and an
+// answer longer than 64 MiB each fail as Network, so no command hangs on a
+// dead or hostile server nor holds an answer without bound.
 struct CrmSettings {
   std::string base_url;  // scheme and host, no trailing "/"
   net::ClientOptions http;
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::seconds stall_timeout{60};
+  std::chrono::milliseconds total_timeout{std::chrono::minutes(5)};
+  std::size_t max_body = net::kDefaultMaxBody;
 };
+
+// The Network text of a CRM exchange that ran past its total deadline.
+std::string crm_deadline_text(std::chrono::milliseconds limit);
 
 struct GhlRequest {
   net::Method method = net::Method::Get;

@@ -5,10 +5,13 @@
 
 #include <gtk/gtk.h>
 #include <libsoup/soup.h>
+#include <sys/random.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <future>
 #include <thread>
@@ -41,6 +44,28 @@ void on_main(std::function<void()> fn) {
         return G_SOURCE_REMOVE;
       },
       f, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+// 32 bytes from the kernel's generator, as hex.
+std::string random_key() {
+  unsigned char bytes[32];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::perror("no random bytes for the bridge's key");
+      std::abort();
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char b : bytes) {
+    key += kHex[b >> 4];
+    key += kHex[b & 15];
+  }
+  return key;
 }
 
 std::string take_error(GError* e, const char* fallback) {
@@ -77,7 +102,7 @@ class GtkShellApp final : public App {
     plugins.push_back(resources_module());
     for (auto& p : builder_.plugins) plugins.push_back(std::move(p));
     builder_.plugins.clear();
-    bridge_ = std::make_unique<Bridge>(*this, std::move(plugins), builder_.hooks.invoke);
+    bridge_ = std::make_unique<Bridge>(*this, std::move(plugins), builder_.hooks.invoke, document_key_);
   }
 
   int run();
@@ -128,6 +153,7 @@ class GtkShellApp final : public App {
   Builder builder_;
   config::AppContext context_;
   RunOptions options_;
+  const std::string document_key_ = random_key();
   EventHub hub_;
   std::unique_ptr<Bridge> bridge_;
   std::unique_ptr<MainWindow> main_window_;
@@ -302,21 +328,27 @@ void GtkShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
 
 // ---- the bridge ----
 
+// The context reply values are made in. It is the shell's own and lives as
+// long as the process: the message's context belongs to WebKit, which may tear
+// it down while an answer is still on its way, so it is never kept beyond the
+// handler. The value is serialised when the reply is returned.
+JSCContext* reply_context() {
+  static JSCContext* context = jsc_context_new();
+  return context;
+}
+
 gboolean GtkShellApp::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                         gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
-  JSCContext* jsc = jsc_value_get_context(message);
-  g_object_ref(jsc);
   webkit_script_message_reply_ref(reply);
-  commands::Reply answer([jsc, reply](commands::Outcome o) {
+  commands::Reply answer([reply](commands::Outcome o) {
     // The envelope is built where the answer arrives; only the hand-over runs on the main thread.
     auto text = std::make_shared<std::string>(reply_envelope(o));
-    on_main([jsc, reply, text] {
-      JSCValue* v = jsc_value_new_string(jsc, text->c_str());
+    on_main([reply, text] {
+      JSCValue* v = jsc_value_new_string(reply_context(), text->c_str());
       webkit_script_message_reply_return_value(reply, v);
       g_object_unref(v);
       webkit_script_message_reply_unref(reply);
-      g_object_unref(jsc);
     });
   });
   if (!jsc_value_is_string(message)) {
@@ -399,7 +431,7 @@ void GtkShellApp::create_window(const config::WindowSettings& ws) {
     webkit_user_content_manager_add_script(ucm, s);
     webkit_user_script_unref(s);
   };
-  add_script(scripts::kBridge);
+  add_script(scripts::bridge_script(document_key_).c_str());
   for (const Plugin& p : bridge_->plugins())
     for (const std::string& s : p.page_scripts) add_script(s.c_str());
   g_signal_connect(ucm, (std::string("script-message-with-reply-received::") + scripts::kMessageHandler).c_str(),

@@ -10,6 +10,7 @@
 #include "json/json.hpp"
 #include "net/http.hpp"
 #include "shell/updater/minisign.hpp"
+#include "util/text.hpp"
 
 namespace kz::shell::updater {
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::chrono::seconds kManifestTimeout{30};
 constexpr std::chrono::seconds kStallTimeout{60};
+// A release package is the whole program: allowed well past a CRM answer.
+constexpr std::size_t kMaxPackage = std::size_t{512} << 20;
 
 bool is_https(std::string_view url) {
   constexpr std::string_view kScheme = "https://";
@@ -177,12 +180,12 @@ Result<std::optional<Offer>, std::string> Updater::check() const {
   if (!offer) return err(std::move(offer).error());
   // Only a strictly newer release; never a downgrade.
   if (!(offer->version > current_)) return std::optional<Offer>{};
-  if (!is_https(offer->url)) return err("the update package address must be an https address: " + offer->url);
+  if (!is_https(offer->url)) return err("the update package address must be an https address: " + echo_prefix(offer->url));
   return std::optional<Offer>(std::move(offer).value());
 }
 
 Result<std::string, std::string> Updater::download(const Offer& offer, const ProgressSink& progress) const {
-  if (!is_https(offer.url)) return err("the update package address must be an https address: " + offer.url);
+  if (!is_https(offer.url)) return err("the update package address must be an https address: " + echo_prefix(offer.url));
   // The key and the signature are read before any byte is fetched.
   auto key = parse_public_key(settings_.pubkey);
   if (!key) return err(std::move(key).error());
@@ -194,6 +197,7 @@ Result<std::string, std::string> Updater::download(const Offer& offer, const Pro
   req.url = offer.url;
   req.headers = {{"Accept", "application/octet-stream"}};
   req.stall_timeout = kStallTimeout;
+  req.max_body = kMaxPackage;
   req.read_body = net::ReadBody::OnSuccess;
   req.on_body_piece = [&](std::string_view piece, const net::Response& so_far) {
     if (!started) {

@@ -112,10 +112,11 @@ TEST(BuildHttpRequest, HeadersInOrder) {
   EXPECT_EQ(r.headers[0].value, "Bearer ");
   EXPECT_EQ(r.headers[3].value, "text/plain");
 
-  // CRM calls are bounded: connect 15 s, stall 60 s, no total limit.
-  EXPECT_EQ(r.total_timeout.count(), 0);
+  // CRM calls are bounded: connect 15 s, stall 60 s, 5 minutes in all, 64 MiB of answer.
+  EXPECT_EQ(r.total_timeout, std::chrono::minutes(5));
   EXPECT_EQ(r.connect_timeout, std::chrono::seconds(15));
   EXPECT_EQ(r.stall_timeout, std::chrono::seconds(60));
+  EXPECT_EQ(r.max_body, std::size_t{64} << 20);
 }
 
 TEST(PathSegments, IdsGoInAsOneSegment) {
@@ -244,6 +245,34 @@ TEST(SendGhlRequest, TokenWithLineBreakIsNeverSent) {
   extra.headers = {{"X-Bad", "v\nInjected: 1"}};
   EXPECT_EQ(send_ghl_request(GhlClient("t", "l", crm(srv.base_url())), extra).error().kind, GhlError::Kind::Network);
   EXPECT_TRUE(srv.requests().empty());
+}
+
+// A server that trickles one byte at a time never stalls; the total deadline
+// ends it. An answer past the size bound is refused whole.
+TEST(SendGhlRequest, ATricklingOrOversizedAnswerEndsAsNetwork) {
+  FakeServer srv;
+  Reply trickle = Reply::json(std::string(500, ' ') + "{}");
+  trickle.trickle = std::chrono::milliseconds(50);
+  srv.on("GET", "/trickle", trickle);
+  srv.on("GET", "/big", Reply::json("[" + std::string(2000, ' ') + "]"));
+  srv.on("GET", "/fits", Reply::json("[" + std::string(998, ' ') + "]"));
+  CrmSettings s = crm(srv.base_url());
+  s.total_timeout = std::chrono::milliseconds(600);
+  s.max_body = 1000;
+  const GhlClient client("t", "l", s);
+
+  auto start = std::chrono::steady_clock::now();
+  auto r = send_ghl_request(client, GhlRequest::create(net::Method::Get, "/trickle"));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(ghl_error_text(r.error()), "Network error: the CRM did not finish answering within 600 ms");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+
+  auto big = send_ghl_request(client, GhlRequest::create(net::Method::Get, "/big"));
+  ASSERT_FALSE(big.ok());
+  EXPECT_EQ(ghl_error_text(big.error()), "Network error: the answer is larger than 1000 bytes");
+  auto fits = send_ghl_request(client, GhlRequest::create(net::Method::Get, "/fits"));
+  ASSERT_TRUE(fits.ok()) << ghl_error_text(fits.error());
+  EXPECT_EQ(fits->body.size(), 1000u);
 }
 
 TEST(SendGhlRequest, StallAndRefusedAreNetwork) {
