@@ -47,18 +47,9 @@ class StreamSource {
   Kind peek() {
     skip_ws();
     if (p_ == end_) fail_eof_value();
-    switch (*p_) {
-      case 'n': return Kind::Null;
-      case 't':
-      case 'f': return Kind::Bool;
-      case '"': return Kind::String;
-      case '[': return Kind::Array;
-      case '{': return Kind::Object;
-      case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': return Kind::Number;
-      default: ++p_; fail("expected value");
-    }
+    if (auto kind = kind_at(*p_)) return *kind;
+    ++p_;
+    fail("expected value");
   }
 
   // The kind of the first element of the array at the cursor, taking
@@ -68,7 +59,12 @@ class StreamSource {
     const char* q = p_ + 1;
     while (q != end_ && (*q == ' ' || *q == '\n' || *q == '\r' || *q == '\t')) ++q;
     if (q == end_) return std::nullopt;
-    switch (*q) {
+    return kind_at(*q);
+  }
+
+  // The kind of value a byte starts, or nothing when it starts none.
+  static std::optional<Kind> kind_at(char c) {
+    switch (c) {
       case 'n': return Kind::Null;
       case 't':
       case 'f': return Kind::Bool;

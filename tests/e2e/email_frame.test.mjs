@@ -6,11 +6,8 @@
 // and notes.
 import { after, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { sleep, startApp } from "./lib.mjs";
+import { existsSync, readFileSync, rmSync } from "node:fs";
+import { sleep, startApp, startSeededDemo } from "./lib.mjs";
 import { clickButton, openConversation, waitForText, waitUntil } from "./inbox-page.mjs";
 
 const SHORT =
@@ -94,22 +91,9 @@ SEED.crm[1].answer.messages.messages.push({
 let demo;
 let app;
 
-async function startDemo(seedPath) {
-  const child = spawn(process.env.KZ_DEMO, ["--seed", seedPath, "--serve"], { stdio: ["pipe", "pipe", "inherit"] });
-  const env = {};
-  for await (const line of createInterface({ input: child.stdout })) {
-    const [key, value] = line.split("=", 2);
-    if (key && value) env[key] = value;
-    if (env.KESTROVANE_ACCOUNT_URL && env.KESTROVANE_CRM_URL) break;
-  }
-  return { child, env };
-}
 
 before(async () => {
-  assert.ok(process.env.KZ_DEMO, "KZ_DEMO names the seeded fakes' program");
-  const seedPath = join(process.env.KZ_E2E_ROOT ?? "/tmp", "frame-seed.json");
-  writeFileSync(seedPath, JSON.stringify(SEED));
-  demo = await startDemo(seedPath);
+  demo = await startSeededDemo(SEED, "frame");
   app = await startApp(undefined, demo.env);
   const token = await app.invoke("verify_sign_in_code", { email: "e2e@example.com", code: "123456" });
   assert.deepEqual(await app.invoke("save_session_token", { token: token.ok }), { ok: null });
@@ -119,8 +103,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  demo?.child.stdin.end();
-  demo?.child.kill("SIGTERM");
+  demo?.stop();
 });
 
 beforeEach(() => rmSync(app.profile.opened, { force: true }));

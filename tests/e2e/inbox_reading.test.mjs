@@ -3,13 +3,9 @@
 // e-mail frame and voicemail, star, delete and the contact panel's notes.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { existsSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { sleep, startApp } from "./lib.mjs";
+import { existsSync, readFileSync, rmSync } from "node:fs";
+import { sleep, startApp, startSeededDemo } from "./lib.mjs";
 
-const DEMO = process.env.KZ_DEMO;
 const T0 = Date.UTC(2026, 0, 10, 12, 0, 0);
 const iso = (minutes) => new Date(T0 + minutes * 60_000).toISOString();
 
@@ -122,17 +118,6 @@ const SEED = {
 let demo;
 let app;
 
-async function startDemo(seedPath) {
-  const child = spawn(DEMO, ["--seed", seedPath, "--serve"], { stdio: ["pipe", "pipe", "inherit"] });
-  const env = {};
-  const lines = createInterface({ input: child.stdout });
-  for await (const line of lines) {
-    const [key, value] = line.split("=", 2);
-    if (key && value) env[key] = value;
-    if (env.KESTROVANE_ACCOUNT_URL && env.KESTROVANE_CRM_URL) break;
-  }
-  return { child, env };
-}
 
 const until = async (what, check, ms = 10_000) => {
   const end = Date.now() + ms;
@@ -172,10 +157,7 @@ const open = async (name) => {
 };
 
 before(async () => {
-  assert.ok(DEMO, "KZ_DEMO names the seeded fakes' program");
-  const seedPath = join(process.env.KZ_E2E_ROOT ?? "/tmp", "reading-seed.json");
-  writeFileSync(seedPath, JSON.stringify(SEED));
-  demo = await startDemo(seedPath);
+  demo = await startSeededDemo(SEED, "reading");
   app = await startApp(undefined, demo.env);
   // Sign in by code, keep the token, and start the page again as after a restart.
   const token = await app.invoke("verify_sign_in_code", { email: "e2e@example.com", code: "123456" });
@@ -187,8 +169,7 @@ before(async () => {
 
 after(async () => {
   await app?.close();
-  demo?.child.stdin.end();
-  demo?.child.kill("SIGTERM");
+  demo?.stop();
 });
 
 test("merges two locations newest first and counts the failing one", async () => {

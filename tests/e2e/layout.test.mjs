@@ -5,16 +5,11 @@
 // minimum, and the composer also at 1280x775.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { writeFileSync } from "node:fs";
-import { join } from "node:path";
-import { createInterface } from "node:readline";
-import { sleep, startApp } from "./lib.mjs";
+import { sleep, startApp, startSeededDemo } from "./lib.mjs";
 import { ollamaServer } from "./inbox-peers.mjs";
 import { clickButton, openConversation, typeInto, waitForText, waitUntil } from "./inbox-page.mjs";
 import { contrast, decodePng, luminance, textContrast } from "./pixels.mjs";
 
-const DEMO = process.env.KZ_DEMO;
 const NOW = Date.now();
 const ago = (minutes) => NOW - minutes * 60_000;
 const iso = (minutes) => new Date(ago(minutes)).toISOString();
@@ -117,22 +112,9 @@ let ollama;
 let app;
 let defaultSize;
 
-async function startDemo(seedPath) {
-  const child = spawn(DEMO, ["--seed", seedPath, "--serve"], { stdio: ["pipe", "pipe", "inherit"] });
-  const env = {};
-  for await (const line of createInterface({ input: child.stdout })) {
-    const [key, value] = line.split("=", 2);
-    if (key && value) env[key] = value;
-    if (env.KESTROVANE_ACCOUNT_URL && env.KESTROVANE_CRM_URL) break;
-  }
-  return { child, env };
-}
 
 before(async () => {
-  assert.ok(DEMO, "KZ_DEMO names the seeded fakes' program");
-  const seedPath = join(process.env.KZ_E2E_ROOT ?? "/tmp", "layout-seed.json");
-  writeFileSync(seedPath, JSON.stringify(SEED));
-  demo = await startDemo(seedPath);
+  demo = await startSeededDemo(SEED, "layout");
   ollama = await ollamaServer({ models: ["llama3.2"], reply: SUMMARY });
   app = await startApp(undefined, { ...demo.env, KZ_AI_OLLAMA_URL: ollama.url, KZ_AI_LMSTUDIO_URL: "http://127.0.0.1:9/v1" });
   const token = await app.invoke("verify_sign_in_code", { email: "casey@example.com", code: "123456" });
@@ -145,8 +127,7 @@ before(async () => {
 after(async () => {
   await app?.close();
   await ollama?.close();
-  demo?.child.stdin.end();
-  demo?.child.kill("SIGTERM");
+  demo?.stop();
 });
 
 const MINIMUM = { name: "minimum", width: 860, height: 480 };

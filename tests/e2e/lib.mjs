@@ -5,6 +5,7 @@ import { spawn, spawnSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, writeFileSync, chmodSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
+import { createInterface } from "node:readline";
 
 export const APP = process.env.KZ_APP;
 const ROOT = process.env.KZ_E2E_ROOT ?? "/tmp";
@@ -180,3 +181,26 @@ export function activateMenuItem(id) {
 }
 
 export { sleep };
+
+// The seeded fakes (kz_demo --seed --serve): writes the seed under the run's
+// root, starts the program and waits for the two addresses it prints.
+// `stop()` ends it; `env` points an app at it.
+export async function startSeededDemo(seed, name) {
+  const program = process.env.KZ_DEMO;
+  if (!program) throw new Error("KZ_DEMO names the seeded fakes' program");
+  const seedPath = join(ROOT, `${name}-seed.json`);
+  writeFileSync(seedPath, JSON.stringify(seed));
+  const child = spawn(program, ["--seed", seedPath, "--serve"], { stdio: ["pipe", "pipe", "inherit"] });
+  const env = {};
+  for await (const line of createInterface({ input: child.stdout })) {
+    const [key, value] = line.split("=", 2);
+    if (key && value) env[key] = value;
+    if (env.KESTROVANE_ACCOUNT_URL && env.KESTROVANE_CRM_URL) break;
+  }
+  if (!env.KESTROVANE_ACCOUNT_URL || !env.KESTROVANE_CRM_URL) throw new Error("the seeded fakes did not start");
+  const stop = () => {
+    child.stdin.end();
+    child.kill("SIGTERM");
+  };
+  return { child, env, stop };
+}
