@@ -48,4 +48,9 @@ bool AuthState::attempt_pending() const {
   return pending_ != nullptr;
 }
 
+std::uint64_t AuthState::waits_on_attempt() const {
+  std::lock_guard lock(mu_);
+  return pending_ ? pending_->waiter : 0;
+}
+
 }  // namespace kz::auth

@@ -46,6 +46,8 @@ class AuthState {
   bool deliver(SignInOutcome outcome);
 
   bool attempt_pending() const;
+  // How many waits have attached to the pending attempt (0 without one).
+  std::uint64_t waits_on_attempt() const;
 
  private:
   struct Attempt {

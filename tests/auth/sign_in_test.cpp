@@ -24,10 +24,13 @@ void link(SessionRig& rig, std::optional<std::string> token, std::optional<std::
   auth::handle_sign_in_callback(*rig.auth, std::move(token), std::move(error));
 }
 
+// Starts a wait and returns once it has attached to the pending attempt, so
+// the order of waits and links is the test's, not the scheduler's.
 std::future<Outcome> wait_async(SessionRig& rig) {
+  const std::uint64_t before = rig.auth->waits_on_attempt();
   auto f = std::async(std::launch::async, [&rig] { return rig.call("wait_for_sign_in"); });
-  // Let the wait attach before anything else happens.
-  std::this_thread::sleep_for(50ms);
+  while (rig.auth->waits_on_attempt() == before && f.wait_for(1ms) == std::future_status::timeout) {
+  }
   return f;
 }
 
