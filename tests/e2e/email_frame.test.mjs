@@ -6,8 +6,8 @@
 // and notes.
 import { after, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, rmSync } from "node:fs";
-import { sleep, startApp, startSeededDemo } from "./lib.mjs";
+import { rmSync } from "node:fs";
+import { settleOpened, sleep, startApp, startSeededDemo } from "./lib.mjs";
 import { clickButton, openConversation, waitForText, waitUntil } from "./inbox-page.mjs";
 
 const SHORT =
@@ -108,7 +108,6 @@ after(async () => {
 
 beforeEach(() => rmSync(app.profile.opened, { force: true }));
 
-const opened = () => (existsSync(app.profile.opened) ? readFileSync(app.profile.opened, "utf8").trim().split("\n") : []);
 
 // Opens the conversation's full e-mail and waits for its frame to load and be measured.
 async function openMail(name, marker) {
@@ -160,12 +159,7 @@ const frameState = () =>
      return { url: doc.URL, words: doc.getElementById("words")?.textContent ?? null, ran: doc.body.getAttribute("data-ran") };`,
   );
 
-async function settle(count) {
-  const end = Date.now() + 5000;
-  while (opened().length < count && Date.now() < end) await sleep(25);
-  await sleep(300); // and nothing more arrives
-  return opened();
-}
+const settle = (count) => settleOpened(app.profile, count);
 
 test("the frame is 120 px for a short mail and its content + 16 px for a tall one, light and dark", async () => {
   for (const dark of [false, true]) {

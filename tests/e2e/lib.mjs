@@ -2,7 +2,7 @@
 // Each app gets its own HOME, XDG folders and runtime folder under the run's
 // temporary root; start it again with the same `home` to see what survived.
 import { spawn, spawnSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, writeFileSync, chmodSync } from "node:fs";
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -203,4 +203,18 @@ export async function startSeededDemo(seed, name) {
     child.kill("SIGTERM");
   };
   return { child, env, stop };
+}
+
+// The addresses the profile's default handler was given, in order.
+export function openedAddresses(profile) {
+  return existsSync(profile.opened) ? readFileSync(profile.opened, "utf8").trim().split("\n") : [];
+}
+
+// Waits (up to 5 s) for `count` opened addresses, then a little longer so
+// that one too many would show, and returns them.
+export async function settleOpened(profile, count) {
+  const end = Date.now() + 5000;
+  while (openedAddresses(profile).length < count && Date.now() < end) await sleep(25);
+  await sleep(300);
+  return openedAddresses(profile);
 }

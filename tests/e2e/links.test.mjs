@@ -2,8 +2,8 @@
 // the test profile), through open_url, shell open and the two click scripts.
 import { after, before, beforeEach, test } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, rmSync } from "node:fs";
-import { sleep, startApp } from "./lib.mjs";
+import { rmSync } from "node:fs";
+import { settleOpened, startApp } from "./lib.mjs";
 
 let app;
 before(async () => {
@@ -14,14 +14,8 @@ after(async () => {
 });
 beforeEach(() => rmSync(app.profile.opened, { force: true }));
 
-const opened = () => (existsSync(app.profile.opened) ? readFileSync(app.profile.opened, "utf8").trim().split("\n") : []);
 
-async function settle(count) {
-  const end = Date.now() + 5000;
-  while (opened().length < count && Date.now() < end) await sleep(25);
-  await sleep(300);  // and nothing more arrives
-  return opened();
-}
+const settle = (count) => settleOpened(app.profile, count);
 
 test("open_url and shell open hand admitted addresses to the default handler", async () => {
   assert.deepEqual(await app.invoke("plugin:opener|open_url", { url: "https://example.com/a?b=1" }), { ok: null });

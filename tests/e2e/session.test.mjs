@@ -5,10 +5,9 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
-import { existsSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { createInterface } from "node:readline";
-import { APP, runSecond, sleep, startApp } from "./lib.mjs";
+import { APP, runSecond, settleOpened, sleep, startApp } from "./lib.mjs";
 
 const DEMO = process.env.KZ_DEMO ?? join(dirname(APP), "../../tests/fakes/kz_demo");
 
@@ -32,8 +31,6 @@ after(async () => {
   fakes?.kill("SIGTERM");
 });
 
-const opened = () => (existsSync(app.profile.opened) ? readFileSync(app.profile.opened, "utf8").trim().split("\n") : []);
-
 test("sign-in by e-mail code, account details, locations and sign-out", async () => {
   assert.deepEqual(await app.invoke("get_auth_state", {}), { ok: { signedIn: false } });
   assert.deepEqual(await app.invoke("request_sign_in_code", { email: "someone@example.com" }), { ok: null });
@@ -56,9 +53,7 @@ test("sign-in by e-mail code, account details, locations and sign-out", async ()
 
 test("browser sign-in completes through a deep link handed to the running instance", async () => {
   assert.deepEqual(await app.invoke("begin_sign_in", {}), { ok: null });
-  const end = Date.now() + 5000;
-  while (opened().length < 1 && Date.now() < end) await sleep(25);
-  assert.deepEqual(opened(), [`${process.env.KESTROVANE_ACCOUNT_URL}/browser/sign-in`]);
+  assert.deepEqual(await settleOpened(app.profile, 1), [`${process.env.KESTROVANE_ACCOUNT_URL}/browser/sign-in`]);
   await app.exec(
     `window.__signIn = null;
      window.__kestrovane.invoke("wait_for_sign_in").then((ok) => (window.__signIn = { ok }), (err) => (window.__signIn = { err }));`,
