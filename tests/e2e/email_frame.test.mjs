@@ -16,6 +16,13 @@ const SHORT =
   '<a id="mail" href="mailto:desk@example.com">Write to us</a> · <a id="rel" href="unsubscribe">Unsubscribe</a></p>' +
   '<script>document.body.setAttribute("data-ran", "yes"); parent.document.title = "owned";</script>';
 const TALL = '<div id="tall" style="height:2000px;background:#eee">Tall</div>';
+// Plain text whose height depends on the frame's width, with a long link.
+const TEXT =
+  '<p id="text">' +
+  "Thanks for visiting Harbour Street Dental today. ".repeat(24) +
+  "</p><p>Your records: https://portal.example.com/records/" +
+  "a1b2c3d4e5".repeat(30) +
+  "</p>";
 
 const conv = (id, name, minutesAgo) => ({
   id,
@@ -62,11 +69,14 @@ const SEED = {
     locations: [{ locationId: "loc-a", locationName: "Alpha" }],
   },
   crm: [
-    { method: "GET", path: "/conversations/search", answer: { conversations: [conv("short", "Short Mail", 1), conv("tall", "Tall Mail", 2)] } },
+    { method: "GET", path: "/conversations/search", answer: { conversations: [conv("short", "Short Mail", 1), conv("tall", "Tall Mail", 2), conv("text", "Text Mail", 3)] } },
     mail("short", "em-short"),
     mail("tall", "em-tall"),
     body("em-short", SHORT),
     body("em-tall", TALL),
+    mail("text", "em-text"),
+    body("em-text", TEXT),
+    { method: "GET", path: "/contacts/c-text", answer: { contact: { id: "c-text", name: "Text Mail" } } },
     // For the other 8 px boxes: a voicemail and a contact's note.
     { method: "GET", path: "/contacts/c-short", answer: { contact: { id: "c-short", name: "Short Mail" } } },
     { method: "GET", path: "/contacts/c-short/notes", answer: { notes: [{ id: "n1", body: "A note", dateAdded: new Date().toISOString() }] } },
@@ -124,12 +134,18 @@ async function openMail(name, marker) {
     "the frame's document",
   );
   await sleep(100);
-  return app.exec(
+  return frameBox();
+}
+
+// The frame's size against its document's, and the boxes around it.
+const frameBox = () =>
+  app.exec(
     `const f = document.querySelector('iframe[title="Email content"]');
      f.scrollIntoView({ block: "center" });
      const doc = f.contentDocument;
      const box = getComputedStyle(f.parentElement);
      return {
+       width: f.clientWidth,
        height: f.getBoundingClientRect().height,
        viewport: f.clientHeight,
        scroll: doc.scrollingElement.scrollHeight,
@@ -138,7 +154,6 @@ async function openMail(name, marker) {
        outer: getComputedStyle(f.parentElement.parentElement).borderTopLeftRadius,
      };`,
   );
-}
 
 // The middle of an element of the frame, in the window's viewport.
 const pointAt = (id) =>
@@ -238,4 +253,34 @@ test("text in the frame selects with the pointer and copies into the composer", 
     "the pasted text",
   );
   assert.deepEqual(await settle(0), [], "selecting opened nothing");
+});
+
+test("a text mail stays as tall as its content when a side panel narrows the thread, light and dark", async () => {
+  for (const dark of [false, true]) {
+    await app.exec(`document.documentElement.classList.toggle("dark", arguments[0]);`, [dark]);
+    const wide = await openMail("Text Mail", "text");
+    assert.equal(wide.scroll, wide.viewport, `no scroll bar inside (dark: ${dark})`);
+    await clickButton(app, "View contact");
+    await waitUntil(
+      app,
+      `return document.querySelector('iframe[title="Email content"]').clientWidth < arguments[0];`,
+      [wide.width],
+      "the narrower frame",
+    );
+    // The frame follows its content's new height, and then stays there.
+    await waitUntil(
+      app,
+      `const f = document.querySelector('iframe[title="Email content"]');
+       return f.clientHeight === f.contentDocument.scrollingElement.scrollHeight && f.clientHeight > arguments[0];`,
+      [wide.height],
+      "the frame to take its reflowed content's height",
+      5000,
+    );
+    await sleep(300);
+    const narrow = await frameBox();
+    assert.ok(narrow.height > wide.height, `the text reflowed taller: ${JSON.stringify({ wide, narrow })}`);
+    assert.equal(narrow.scroll, narrow.viewport, `no scroll bar inside: ${JSON.stringify(narrow)}`);
+    await clickButton(app, "Close");
+  }
+  await app.exec(`document.documentElement.classList.remove("dark");`);
 });

@@ -74,10 +74,10 @@ void resolve_times(json::Value& v, Clock::time_point now, std::string& error) {
   json::Object& members = v.as_object();
   if (members.size() == 1 && (members[0].first == "$time" || members[0].first == "$isoTime")) {
     const bool iso = members[0].first == "$isoTime";
-    const json::Value& spec = members[0].second;
-    auto offset = spec.is_string() ? offset_of(spec.as_string()) : std::nullopt;
+    const json::Value& offset_text = members[0].second;
+    auto offset = offset_text.is_string() ? offset_of(offset_text.as_string()) : std::nullopt;
     if (!offset) {
-      if (error.empty()) error = "bad time offset " + json::to_text(spec) + " (like \"-5m\" or \"+2d\")";
+      if (error.empty()) error = "bad time offset " + json::to_text(offset_text) + " (like \"-5m\" or \"+2d\")";
       return;
     }
     const auto at = now + *offset;

@@ -1,4 +1,4 @@
-import { useMemo, useRef } from "react";
+import { useEffect, useMemo, useRef } from "react";
 
 const MIN_HEIGHT = 120;
 const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:"]);
@@ -9,7 +9,7 @@ const OPENABLE = new Set(["http:", "https:", "mailto:", "tel:"]);
 const SANDBOX = "allow-same-origin";
 
 /** The address a link of the mail may be opened at outside the app, or null. */
-export function openableHref(href: string, base?: string): string | null {
+function openableHref(href: string, base?: string): string | null {
   try {
     const url = new URL(href, base);
     return OPENABLE.has(url.protocol) ? url.href : null;
@@ -57,10 +57,10 @@ export function EmailFrame({ html }: { html: string }) {
   const frame = useRef<HTMLIFrameElement>(null);
   const srcDoc = useMemo(() => frameDocument(html), [html]);
 
-  const onLoad = () => {
+  const measure = () => {
     const el = frame.current;
     const doc = el?.contentDocument;
-    if (!el || !doc) return;
+    if (!el || !doc?.body) return;
     // The frame starts at the minimum height, so the document's scroll height
     // is the content's own (the body with its margins, 16 px by default) when
     // that is taller, and the minimum otherwise: never the frame's old height.
@@ -69,6 +69,28 @@ export function EmailFrame({ html }: { html: string }) {
     el.style.height = `${Math.max(MIN_HEIGHT, root?.scrollHeight ?? 0)}px`;
   };
 
+  // A narrower frame (a side panel opened, a smaller window) makes the text
+  // reflow taller: measure again whenever the width changes, on the next
+  // frame, once the mail's document has taken the new width. Height changes
+  // are the measuring's own and are left alone.
+  useEffect(() => {
+    const el = frame.current;
+    if (!el || typeof ResizeObserver === "undefined") return;
+    let width = el.clientWidth;
+    let pending = 0;
+    const observer = new ResizeObserver(() => {
+      if (el.clientWidth === width) return;
+      width = el.clientWidth;
+      cancelAnimationFrame(pending);
+      pending = requestAnimationFrame(measure);
+    });
+    observer.observe(el);
+    return () => {
+      observer.disconnect();
+      cancelAnimationFrame(pending);
+    };
+  }, []);
+
   return (
     <div className="overflow-hidden rounded-md border bg-white">
       <iframe
@@ -76,7 +98,7 @@ export function EmailFrame({ html }: { html: string }) {
         title="Email content"
         sandbox={SANDBOX}
         srcDoc={srcDoc}
-        onLoad={onLoad}
+        onLoad={measure}
         className="block w-full border-0"
         style={{ height: MIN_HEIGHT }}
       />
