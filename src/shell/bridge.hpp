@@ -35,10 +35,9 @@ class EventHub {
   static bool native_only(std::string_view event) { return event == kDeepLinkEvent; }
 
   std::uint64_t listen_native(std::string event, EventHandler handler);
-  // A page listener of a native-only event is accepted and never called.
-  void listen_page(std::string event, std::uint64_t id) {
-    if (!native_only(event)) page_[std::move(event)].insert(id);
-  }
+  // A page listener of a native-only event is accepted; page_listens keeps
+  // it from ever being told.
+  void listen_page(std::string event, std::uint64_t id) { page_[std::move(event)].insert(id); }
   void unlisten_page(std::string_view event, std::uint64_t id);
   void clear_page() { page_.clear(); }  // a new document has no listeners
   // Whether the page is to be told of the event.

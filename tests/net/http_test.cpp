@@ -220,16 +220,20 @@ TEST(Http, ABodyPastItsBoundIsRefused) {
     std::size_t body;
     bool announced;  // with Content-Length, else read until the close
     bool ok;
+    std::size_t sent = 0;  // bytes actually sent when fewer than announced
   } cases[] = {
       {"announced, at the bound", 4096, true, true},
       {"announced, one past", 4097, true, false},
+      // Refused on the announcement alone: the few bytes sent are under the
+      // bound, so only the header can tell.
+      {"announced far past, little sent", 1000000, true, false, 10},
       {"unannounced, at the bound", 4096, false, true},
       {"unannounced, far past", 1 << 20, false, false},
   };
   for (const auto& c : cases) {
     std::string head = "HTTP/1.1 200 OK\r\nConnection: close\r\n";
     if (c.announced) head += "Content-Length: " + std::to_string(c.body) + "\r\n";
-    RawAnswer server(head + "\r\n" + std::string(c.body, 'x'));
+    RawAnswer server(head + "\r\n" + std::string(c.sent ? c.sent : c.body, 'x'));
     Request req = get(server.url());
     req.max_body = 4096;
     auto r = Client().perform(req);

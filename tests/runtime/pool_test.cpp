@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <future>
 #include <mutex>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -59,26 +60,30 @@ TEST(Pool, IdleWorkersAboveTheFloorRetire) {
 }
 
 TEST(Pool, PastItsCapTasksWaitTheirTurnInOrder) {
-  Pool pool(1, std::chrono::seconds(30), 3);
+  // One worker, held busy: whatever comes next can only queue, and runs in
+  // the order it came.
+  Pool pool(1, std::chrono::seconds(30), 1);
   std::promise<void> open;
   std::shared_future<void> door = open.get_future().share();
   std::mutex mu;
   std::vector<int> order;
-  for (int i = 0; i < 3; ++i) pool.spawn([door] { door.wait(); });
+  pool.spawn([door] { door.wait(); });
+  while (pool.queued() > 0) std::this_thread::yield();  // the worker holds it
   for (int i = 0; i < 50; ++i) {
     EXPECT_TRUE(pool.spawn([&, i] {
       std::lock_guard lock(mu);
       order.push_back(i);
     }));
   }
-  EXPECT_EQ(pool.workers(), 3u);
+  EXPECT_EQ(pool.workers(), 1u);
+  EXPECT_EQ(pool.queued(), 50u);
   open.set_value();
   while (pool.queued() > 0 || pool.idle_workers() < pool.workers()) std::this_thread::yield();
-  std::vector<int> sorted = order;
-  std::sort(sorted.begin(), sorted.end());
-  ASSERT_EQ(sorted.size(), 50u);
-  for (int i = 0; i < 50; ++i) EXPECT_EQ(sorted[i], i);
-  EXPECT_EQ(pool.workers(), 3u);
+  std::vector<int> expected(50);
+  std::iota(expected.begin(), expected.end(), 0);
+  std::lock_guard lock(mu);
+  EXPECT_EQ(order, expected);
+  EXPECT_EQ(pool.workers(), 1u);
 }
 
 // A task that waits for another it submitted never deadlocks a full pool:
