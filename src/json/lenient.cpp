@@ -1,9 +1,6 @@
 #include "json/lenient.hpp"
 
-#include <charconv>
-#include <cmath>
-#include <system_error>
-
+#include "json/json.hpp"
 #include "json/writer.hpp"
 #include "util/text.hpp"
 
@@ -28,30 +25,13 @@ std::optional<std::int64_t> parse_integer_text(std::string_view s) {
 }
 
 std::optional<double> parse_number_text(std::string_view s) {
-  // The JSON number grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?
-  std::size_t i = 0;
-  auto digits = [&] {
-    std::size_t from = i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i;
-    return i - from;
-  };
-  if (i < s.size() && s[i] == '-') ++i;
-  if (i < s.size() && s[i] == '0') ++i;
-  else if (digits() == 0) return std::nullopt;
-  if (i < s.size() && s[i] == '.') {
-    ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-    ++i;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-    if (digits() == 0) return std::nullopt;
-  }
-  if (i != s.size()) return std::nullopt;
-  double out = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
-  if (ec != std::errc() || end != s.data() + s.size() || !std::isfinite(out)) return std::nullopt;
-  return out;
+  // Exactly one JSON number, read as the reader reads numbers; the reader
+  // would also take white space around it, which a numeric text may not have.
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  if (s.empty() || space(s.front()) || space(s.back())) return std::nullopt;
+  auto value = parse(s);
+  if (!value.ok() || !value->is_number()) return std::nullopt;
+  return value->as_number().as_f64();
 }
 
 std::optional<std::int64_t> lenient_i64(const Value& v) {
@@ -154,11 +134,11 @@ std::optional<std::int64_t> parse_date_time(std::string_view text) {
   auto seconds = parse_integer_text(sec_text);
   if (!seconds) return std::nullopt;
 
-  // Signed 64-bit arithmetic that wraps on overflow.
-  auto u = [](std::int64_t x) { return static_cast<std::uint64_t>(x); };
-  std::uint64_t total = u(days_from_civil(*year, *month, *day)) * 86400000u + u(*hours) * 3600000u +
-                        u(*minutes) * 60000u + u(*seconds) * 1000u + u(millis);
-  return static_cast<std::int64_t>(total);
+  std::int64_t total = mul(days_from_civil(*year, *month, *day), 86400000);
+  total = add(total, mul(*hours, 3600000));
+  total = add(total, mul(*minutes, 60000));
+  total = add(total, mul(*seconds, 1000));
+  return add(total, millis);
 }
 }  // namespace
 
