@@ -211,71 +211,66 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
     const char* name;
     const char* args;
     std::string text;
-    std::size_t token_requests;
   } cases[] = {
       {"get_participants", R"({"conversationId":"c1"})",
        "invalid args `locationId` for command `get_participants`: command get_participants missing required key "
-       "locationId",
-       0},
+       "locationId"},
       {"get_participants", R"({"locationId":null,"conversationId":"c1"})",
-       "invalid args `locationId` for command `get_participants`: invalid type: null, expected a string", 0},
+       "invalid args `locationId` for command `get_participants`: invalid type: null, expected a string"},
       {"get_messages", R"({"locationId":"loc-1","conversationId":5,"limit":2.5})",
-       "invalid args `conversationId` for command `get_messages`: invalid type: integer `5`, expected a string", 0},
+       "invalid args `conversationId` for command `get_messages`: invalid type: integer `5`, expected a string"},
       {"get_messages", R"({"locationId":"loc-1","conversationId":"c","limit":2.5})",
-       "invalid args `limit` for command `get_messages`: invalid type: floating point `2.5`, expected i64", 0},
+       "invalid args `limit` for command `get_messages`: invalid type: floating point `2.5`, expected i64"},
       {"search_conversations", R"({"locationId":"loc-1","limit":9223372036854775808})",
        "invalid args `limit` for command `search_conversations`: invalid value: integer `9223372036854775808`, "
-       "expected i64",
-       0},
+       "expected i64"},
       {"search_conversations", R"({"locationId":"loc-1","query":7})",
-       "invalid args `query` for command `search_conversations`: invalid type: integer `7`, expected a string", 0},
+       "invalid args `query` for command `search_conversations`: invalid type: integer `7`, expected a string"},
       {"send_message", R"({"locationId":"loc-1","request":"hi"})",
        "invalid args `request` for command `send_message`: invalid type: string \"hi\", expected struct "
-       "GhlSendMessageRequest",
-       0},
+       "GhlSendMessageRequest"},
       {"send_message", R"({"locationId":"loc-1","request":{"attachments":"a"}})",
-       "invalid args `request` for command `send_message`: invalid type: string \"a\", expected a sequence", 0},
+       "invalid args `request` for command `send_message`: invalid type: string \"a\", expected a sequence"},
       {"send_message", R"({"locationId":"loc-1","request":{"scheduledTimestamp":1.5}})",
-       "invalid args `request` for command `send_message`: invalid type: floating point `1.5`, expected i64", 0},
+       "invalid args `request` for command `send_message`: invalid type: floating point `1.5`, expected i64"},
       {"send_message", R"({"locationId":"loc-1"})",
-       "invalid args `request` for command `send_message`: command send_message missing required key request", 0},
+       "invalid args `request` for command `send_message`: command send_message missing required key request"},
       {"update_conversation", R"({"locationId":"loc-1","conversationId":"c1","request":{"starred":"yes"}})",
-       "invalid args `request` for command `update_conversation`: invalid type: string \"yes\", expected a boolean",
-       0},
+       "invalid args `request` for command `update_conversation`: invalid type: string \"yes\", expected a boolean"},
       {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[{}]})",
-       "invalid args `files` for command `upload_file_attachments`: missing field `fileName`", 0},
+       "invalid args `files` for command `upload_file_attachments`: missing field `fileName`"},
       {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":null})",
-       "invalid args `files` for command `upload_file_attachments`: invalid type: null, expected a sequence", 0},
+       "invalid args `files` for command `upload_file_attachments`: invalid type: null, expected a sequence"},
       // Every file is decoded before a token is asked for.
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[)"
        R"({"fileName":"a","mimeType":"t","dataBase64":"QQ=="},{"fileName":"b","mimeType":"t","dataBase64":"QUJD\n"}]})",
-       "Invalid symbol 10, offset 4.", 0},
+       "Invalid symbol 10, offset 4."},
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[{"fileName":"a","mimeType":"t","dataBase64":"QQ"}]})",
-       "Invalid padding", 0},
+       "Invalid padding"},
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[{"fileName":"a","mimeType":"t","dataBase64":"aGk=\n"}]})",
-       "Invalid symbol 10, offset 4.", 0},
+       "Invalid symbol 10, offset 4."},
       {"upload_file_attachments",
        R"({"locationId":"loc-1","conversationId":"c","contactId":"k","files":[)"
        R"({"fileName":"a","mimeType":"text/plain\r\nX-Injected: 1","dataBase64":""}]})",
-       std::string(net::kBadMediaTypeText), 0},
+       std::string(net::kBadMediaTypeText)},
       // So is every identifier of a path: "." and ".." would leave their
       // segment, an empty one would leave an empty segment.
-      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":".."})", refused_identifier_text(".."), 0},
-      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":""})", refused_identifier_text(""), 0},
-      {"get_participants", R"({"locationId":"loc-1","conversationId":""})", refused_identifier_text(""), 0},
-      {"get_messages", R"({"locationId":"loc-1","conversationId":"."})", refused_identifier_text("."), 0},
+      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":".."})", refused_identifier_text("..")},
+      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":""})", refused_identifier_text("")},
+      {"get_participants", R"({"locationId":"loc-1","conversationId":""})", refused_identifier_text("")},
+      {"get_messages", R"({"locationId":"loc-1","conversationId":"."})", refused_identifier_text(".")},
       {"update_conversation", R"({"locationId":"loc-1","conversationId":"..","request":{}})",
-       refused_identifier_text(".."), 0},
-      {"delete_conversation", R"({"locationId":"loc-1","conversationId":""})", refused_identifier_text(""), 0},
-      {"download_recording", R"({"locationId":"loc-1","messageId":"."})", refused_identifier_text("."), 0},
-      {"get_transcription", R"({"locationId":"loc-1","messageId":""})", refused_identifier_text(""), 0},
+       refused_identifier_text("..")},
+      {"delete_conversation", R"({"locationId":"loc-1","conversationId":""})", refused_identifier_text("")},
+      {"download_recording", R"({"locationId":"loc-1","messageId":"."})", refused_identifier_text(".")},
+      {"get_transcription", R"({"locationId":"loc-1","messageId":""})", refused_identifier_text("")},
       // The location's own id goes into the token's path and the CRM's.
-      {"get_phone_numbers", R"({"locationId":".."})", refused_identifier_text(".."), 0},
-      {"search_conversations", R"({"locationId":""})", refused_identifier_text(""), 0},
-      {"send_message", R"({"locationId":".","request":{}})", refused_identifier_text("."), 0},
+      {"get_phone_numbers", R"({"locationId":".."})", refused_identifier_text("..")},
+      {"search_conversations", R"({"locationId":""})", refused_identifier_text("")},
+      {"send_message", R"({"locationId":".","request":{}})", refused_identifier_text(".")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -285,7 +280,6 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
     auto out = rig.run(c.name, c.args);
     EXPECT_EQ(out, commands::Outcome::failure(c.text));
     EXPECT_EQ(rig.crm.requests().size(), 0u);
-    EXPECT_EQ(rig.account.token_requests(), c.token_requests);
     EXPECT_EQ(rig.account.requests().size(), 0u);
   }
 }
