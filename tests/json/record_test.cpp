@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "json/json.hpp"
+#include "util/text.hpp"
 
 namespace demo {
 
@@ -184,3 +185,19 @@ TEST(Record, EnumsAreTheirTexts) {
 
 }  // namespace
 }  // namespace kz::json
+
+// Error texts repeat outside input only as a prefix, cut on a character
+// boundary.
+TEST(EchoPrefix, CutsLongTextsWithoutSplittingACharacter) {
+  const std::string euro = "\u20ac";  // three bytes
+  struct {
+    std::string in, out;
+  } cases[] = {
+      {std::string(100, 'a'), std::string(100, 'a')},
+      {std::string(101, 'a'), std::string(100, 'a') + "\u2026"},
+      // The character that would straddle byte 100 is left out whole.
+      {std::string(99, 'a') + euro + "tail", std::string(99, 'a') + "\u2026"},
+      {std::string(97, 'a') + euro + "tail", std::string(97, 'a') + euro + "\u2026"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(kz::echo_prefix(c.in), c.out) << c.in.size();
+}

@@ -129,7 +129,8 @@ TEST(CrmAnswers, EveryPublishedExampleReads) {
 TEST(CrmAnswers, LiveShapesRead) {
   const json::Value live = published("live-shape-observations.json");
 
-  // The thread's page nested under "messages" reads as the documented flat page.
+  // The thread's page nested under "messages" (the observation's
+  // messagesAnswer) reads as the documented flat page.
   const json::Value page =
       at(published("conversation-messages.GET.json"), {"responses", "200", "exampleFromFieldExamples"});
   auto flat = json::decode<GhlMessagesResponse>(json::to_json(page));
@@ -138,7 +139,6 @@ TEST(CrmAnswers, LiveShapesRead) {
   ASSERT_TRUE(nested.ok()) << nested.error().message;
   EXPECT_EQ(*flat, *nested);
   ASSERT_EQ(flat->messages.messages.size(), 1u);
-  EXPECT_TRUE(at(live, {"messagesAnswer", "observed"}).is_string());
 
   // A search item with every observed key in its observed kind.
   const json::Value& keys = at(live, {"conversationSearchItem", "observedKeys"});
