@@ -57,4 +57,15 @@ void register_ai_state(runtime::StateRegistry& registry, std::shared_ptr<MemoryS
   registry.manage<AiService>(std::move(service));
 }
 
+std::optional<AiError> register_ai_state(runtime::StateRegistry& registry, const std::filesystem::path& data_dir) {
+  auto opened = open_memory_store(data_dir);
+  if (opened) {
+    register_ai_state(registry, std::move(opened).value());
+    return std::nullopt;
+  }
+  AiError why = opened.error();
+  register_ai_state(registry, MemoryStore::unavailable(opened.error()));
+  return why;
+}
+
 }  // namespace kz::ai

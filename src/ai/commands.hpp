@@ -2,6 +2,7 @@
 // The bodies of the AI commands. The command table reads the arguments and
 // hands them here; each body answers with its result or an AiError.
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,5 +46,10 @@ Result<Unit, AiError> clear_all_memory(MemoryStore& store);
 // For the setup hook: registers the store (state `memory`), then the service
 // holding a second handle to the same store (state `service`).
 void register_ai_state(runtime::StateRegistry& registry, std::shared_ptr<MemoryStore> store);
+// The same over the data folder's memory file. A file that cannot be opened
+// leaves the AI assistant without its database, not the user without the
+// inbox: the store then answers every call with the reason, which is also
+// returned, and the file is kept as it is.
+std::optional<AiError> register_ai_state(runtime::StateRegistry& registry, const std::filesystem::path& data_dir);
 
 }  // namespace kz::ai

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ai/memory/store.hpp"
-#include "ai/service.hpp"
+#include "ai/commands.hpp"
 #include "app/deep_link.hpp"
 #include "auth/state.hpp"
 #include "ghl/client_factory.hpp"
@@ -46,20 +45,8 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
 Result<Unit, std::string> open_local_services(shell::App& app, runtime::StateRegistry& state,
                                               const std::filesystem::path& data_dir) {
   (void)app;
-  // A damaged memory file leaves the AI assistant without its database, not
-  // the user without the inbox: the AI commands answer why, and the file is
-  // kept as it is for whoever wants to recover it.
-  std::shared_ptr<ai::MemoryStore> store;
-  if (auto opened = ai::open_memory_store(data_dir)) {
-    store = std::move(opened).value();
-  } else {
-    std::fprintf(stderr, "kestrovane-zidad: the AI memory is unavailable: %s\n",
-                 ai::ai_error_text(opened.error()).c_str());
-    store = ai::MemoryStore::unavailable(std::move(opened).error());
-  }
-  // One connection: AiService holds a second handle to the same store.
-  state.manage(store);
-  state.manage(std::make_shared<ai::AiService>(store));
+  if (auto why = ai::register_ai_state(state, data_dir))
+    std::fprintf(stderr, "kestrovane-zidad: the AI memory is unavailable: %s\n", ai::ai_error_text(*why).c_str());
   return Unit{};
 }
 

@@ -31,9 +31,8 @@ class CommandHarness {
       std::ofstream out(file(), std::ios::binary);
       out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    auto opened = open_memory_store(dir_.path());
-    store_ = opened ? *opened : MemoryStore::unavailable(opened.error());
-    register_ai_state(registry_, store_);
+    register_ai_state(registry_, dir_.path());
+    store_ = registry_.shared<MemoryStore>();
   }
 
   // The outcome of the command with these JSON arguments.
