@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <system_error>
+
 #include <future>
 #include <thread>
 
@@ -182,6 +184,17 @@ TEST(WaitForSignIn, ANewSignInDropsTheLastUsersCrmTokens) {
   link(rig, "fake-session-token");
   ASSERT_TRUE(rig.call("wait_for_sign_in").ok);
   EXPECT_EQ(rig.factory->held_tokens(), 0u);
+}
+
+// With no thread to be had the link is handled on the spot, not lost.
+TEST(DeepLinkToSignIn, WithoutAThreadTheLinkIsHandledAtOnce) {
+  SessionRig rig;
+  runtime::Pool no_threads(0, std::chrono::seconds(30), 4, [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  });
+  ASSERT_TRUE(rig.call("begin_sign_in").ok);
+  app::handle_deep_link(rig.state, R"(["kestrovaneinbox://callback?sessionToken=inline"])", no_threads);
+  EXPECT_EQ(rig.call("wait_for_sign_in"), Outcome::success(R"("inline")"));
 }
 
 TEST(DeepLinkToSignIn, TheWholeRoad) {
