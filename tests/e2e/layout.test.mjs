@@ -210,6 +210,10 @@ const SCROLL_AREAS = `
         width: v.clientWidth,
         contentWidth: Math.round(content.scrollWidth),
         beyond: Math.round(widest - box.right),
+        // The area's own box (a panel, a dialog) stays inside the window too.
+        pastWindow: Math.round(
+          Math.max(widest, (v.closest("aside,[role=dialog]") ?? v).getBoundingClientRect().right) - window.innerWidth,
+        ),
         hasLink: v.textContent.includes(arguments[0]),
       };
     });
@@ -223,6 +227,7 @@ async function assertScrollAreasFit(look, expected) {
     if (a.area !== "dialog") assert.ok(a.hasLink, `${where}: the long link is on screen`);
     assert.ok(a.contentWidth <= a.width, `${where}: the content is no wider than the area`);
     assert.ok(a.beyond <= 0.5, `${where}: nothing reaches past the area's edge`);
+    assert.ok(a.pastWindow <= 0.5, `${where}: nothing reaches past the window`);
   }
 }
 
@@ -334,8 +339,10 @@ const COMPOSER = `
   const s = rect(send);
   const hit = document.elementFromPoint(s.x + s.width / 2, s.y + s.height / 2);
   return {
-    counter: "Chars: " + area.value.length + " · Segs: " + Math.ceil(area.value.length / 160),
+    typed: area.value.length,
     panelLeft: panel.left,
+    panelWidth: panel.width,
+    viewWidth: rect(document.querySelector("aside").parentElement).width,
     composer: rect(composer).toJSON(),
     areaRight: rect(area).right,
     sendRight: s.right,
@@ -360,8 +367,15 @@ test("the composer stays left of an open side panel; its footer wraps without ov
         assert.ok(c.areaRight <= c.panelLeft + 0.5, `${where}: the text area ends left of the panel`);
         assert.ok(c.sendRight <= c.panelLeft + 0.5, `${where}: Send ends left of the panel`);
         assert.ok(c.sendOnTop, `${where}: nothing lies over Send`);
+        // The panel keeps 320 px while the thread keeps 240 px, then narrows,
+        // down to 192 px or half of a tiny view.
+        const expected = Math.max(Math.min(192, c.viewWidth / 2), Math.min(c.viewWidth - 240, 320));
+        assert.ok(Math.abs(c.panelWidth - expected) <= 1, `${where}: the panel is ${expected} px wide`);
+        if (look.startsWith("light, default") || look.startsWith("dark, default")) assert.equal(c.panelWidth, 320, where);
+        assert.ok(c.viewWidth - c.panelWidth >= Math.min(240, c.viewWidth / 2) - 1, `${where}: the thread keeps its width`);
         const names = c.parts.map((p) => p.name);
-        assert.deepEqual(names, ["Attach files", "Generate draft", c.counter, "Send"], where);
+        // Each look types one more "Tuesday works.": well within one segment.
+        assert.deepEqual(names, ["Attach files", "Generate draft", `Chars: ${c.typed} · Segs: 1`, "Send"], where);
         for (const p of c.parts) {
           assert.ok(p.box.left >= c.composer.left && p.box.right <= c.composer.right + 0.5, `${where}: ${p.name} inside the composer`);
         }
