@@ -97,7 +97,14 @@ const SEED = {
         { sid: "PN2", phoneNumber: "+15550100001", friendlyName: "Billing line" },
       ],
     }),
-    route("GET", "/contacts/c-conv-link", { contact: { id: "c-conv-link", name: "Lena Linkwood", email: "conv-link@example.com" } }),
+    route("GET", "/contacts/c-conv-link", {
+      contact: {
+        id: "c-conv-link",
+        name: "Lena Linkwood",
+        email: `${"lena.linkwood".repeat(12)}@example.com`,
+        tags: [`referred-by-${"harbour-street-dental".repeat(8)}`, "vip"],
+      },
+    }),
     route("GET", "/contacts/c-conv-link/notes", { notes: [{ id: "n1", body: `Sent the form: ${LONG_LINK}`, dateAdded: iso(30) }] }),
     route("GET", "/contacts/c-conv-link/tasks", { tasks: [] }),
     route("GET", "/contacts/c-conv-link/appointments", { appointments: [] }),
