@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -27,11 +28,17 @@ struct CrmRig {
   fakes::FakeAccountServer account;
   fakes::FakeServer crm;
   std::shared_ptr<TokenStore> store = std::make_shared<TokenStore>(account.base_url(), "fake-session-token");
-  std::shared_ptr<GhlClientFactory> factory = std::make_shared<GhlClientFactory>(
-      store, CrmSettings{crm.base_url(), {}, std::chrono::seconds(15), std::chrono::seconds(60)});
+  std::shared_ptr<GhlClientFactory> factory;
   runtime::StateRegistry state;
 
-  CrmRig() { state.manage(factory); }
+  // `adjust` changes the CRM settings before the factory is made (shorter
+  // bounds, say).
+  explicit CrmRig(const std::function<void(CrmSettings&)>& adjust = {}) {
+    CrmSettings settings{crm.base_url(), {}, std::chrono::seconds(15), std::chrono::seconds(60)};
+    if (adjust) adjust(settings);
+    factory = std::make_shared<GhlClientFactory>(store, std::move(settings));
+    state.manage(factory);
+  }
 
   commands::Outcome run(const std::string& name, const std::string& args) {
     const commands::Entry* entry = commands::find_command(name);

@@ -6,38 +6,35 @@
 #include <chrono>
 #include <string>
 
-#include "commands/dispatcher.hpp"
-#include "fakes/account_server.hpp"
-#include "fakes/fake_server.hpp"
-#include "ghl/client_factory.hpp"
-#include "ghl/token_store.hpp"
+#include "ghl/crm_rig.hpp"
 
 namespace kz::ghl {
 namespace {
 
 using fakes::Reply;
 
-struct BoundedRig {
-  fakes::FakeAccountServer account;
-  fakes::FakeServer crm;
-  runtime::StateRegistry state;
-
-  BoundedRig() {
-    CrmSettings s{crm.base_url(), {}, std::chrono::seconds(15), std::chrono::seconds(60)};
-    s.total_timeout = std::chrono::milliseconds(500);
-    s.max_body = 4096;
-    state.manage(std::make_shared<GhlClientFactory>(
-        std::make_shared<TokenStore>(account.base_url(), "fake-session-token"), std::move(s)));
-  }
-  commands::Outcome run(const char* name, const char* args) {
-    commands::Call call{name, *json::parse(args), commands::Reply()};
-    return commands::Dispatcher::run(*commands::find_command(name), call, state, nullptr);
-  }
+// The CRM rig with bounds short enough for a test.
+struct BoundedRig : testing::CrmRig {
+  BoundedRig()
+      : CrmRig([](CrmSettings& s) {
+          s.total_timeout = std::chrono::milliseconds(500);
+          s.max_body = 4096;
+        }) {}
 };
 
 constexpr const char* kUpload =
     R"({"locationId":"loc-1","conversationId":"c1","contactId":"k1","files":[)"
     R"({"fileName":"a.txt","mimeType":"text/plain","dataBase64":"QQ==","size":1}]})";
+
+// The three kinds of exchange: an answer read as JSON, an upload, a recording.
+constexpr struct {
+  const char* name;
+  const char* args;
+} kCommands[] = {
+    {"search_conversations", R"({"locationId":"loc-1"})"},
+    {"upload_file_attachments", kUpload},
+    {"download_recording", R"({"locationId":"loc-1","messageId":"m1"})"},
+};
 
 TEST(CrmBounds, ATricklingCrmEndsAtTheDeadline) {
   BoundedRig rig;
@@ -46,15 +43,7 @@ TEST(CrmBounds, ATricklingCrmEndsAtTheDeadline) {
   rig.crm.on("GET", "/conversations/search", trickle);
   rig.crm.on("POST", "/conversations/messages/upload", trickle);
   rig.crm.on("GET", "/conversations/messages/m1/locations/loc-1/recording", trickle);
-  struct Case {
-    const char* name;
-    const char* args;
-  } cases[] = {
-      {"search_conversations", R"({"locationId":"loc-1"})"},
-      {"upload_file_attachments", kUpload},
-      {"download_recording", R"({"locationId":"loc-1","messageId":"m1"})"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : kCommands) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(rig.run(c.name, c.args),
               commands::Outcome::failure("Network error: the CRM did not finish answering within 500 ms"))
@@ -69,12 +58,9 @@ TEST(CrmBounds, AnAnswerPastTheBoundIsRefused) {
   rig.crm.on("GET", "/conversations/search", Reply::json(huge));
   rig.crm.on("POST", "/conversations/messages/upload", Reply::json(huge));
   rig.crm.on("GET", "/conversations/messages/m1/locations/loc-1/recording", Reply::json(std::string(5000, 'r')));
-  for (const char* name : {"search_conversations", "upload_file_attachments", "download_recording"}) {
-    const char* args = std::string_view(name) == "upload_file_attachments" ? kUpload
-                       : std::string_view(name) == "download_recording" ? R"({"locationId":"loc-1","messageId":"m1"})"
-                                                                         : R"({"locationId":"loc-1"})";
-    EXPECT_EQ(rig.run(name, args), commands::Outcome::failure("Network error: the answer is larger than 4096 bytes"))
-        << name;
+  for (const auto& c : kCommands) {
+    EXPECT_EQ(rig.run(c.name, c.args), commands::Outcome::failure("Network error: the answer is larger than 4096 bytes"))
+        << c.name;
   }
   // Within the bound all is as before.
   rig.crm.on("GET", "/conversations/search", Reply::json(R"({"conversations":[],"total":0})"));
