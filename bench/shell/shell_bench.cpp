@@ -1,11 +1,13 @@
-// IPC round trips in the real web view (a small own command, a plug-in call
-// answered on the main thread, a 1 MB result), cold start to the page's first
-// frame, and the resident memory of all the app's processes after start.
+// IPC round trips in the real web view (the bare channel, a plug-in call
+// answered on the main thread, own commands with results of 100 B, 64 KiB and
+// 1 MB), cold start to the page's first frame, and the resident memory of all
+// the app's processes after start and after the round trips.
 //
 // Run under a display and a session bus, e.g. bench/shell/run.sh.
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -105,11 +107,11 @@ void print_timing(const char* what, const json::Value& v) {
               num("medianUs"), num("minUs"), num("maxUs"));
 }
 
-commands::Outcome bench_small(commands::Args&) { return commands::Outcome::success(R"({"n":1})"); }
-
-commands::Outcome bench_blob(commands::Args&) {
+// A result of exactly `bytes` bytes of JSON: one string.
+commands::Outcome bench_blob(commands::Args& a) {
+  const auto bytes = static_cast<std::size_t>(std::max<std::int64_t>(a.value<std::int64_t>("bytes"), 2));
   std::string s = "\"";
-  s.append(1 << 20, 'x');
+  s.append(bytes - 2, 'x');
   s += '"';
   return commands::Outcome::success(std::move(s));
 }
@@ -119,27 +121,31 @@ commands::Outcome bench_first_frame(commands::Args&) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - g_main_entry).count() * 1000;
   std::printf("cold start to the page's first frame: %.0f ms from process start, %.0f ms from main()\n",
               since_process_start() * 1000, from_main);
+  std::printf("resident memory after start:\n");
+  report_memory();
+  std::printf("IPC round trip from the page (await invoke):\n");
+  std::fflush(stdout);
   return commands::Outcome::success("null");
 }
 
-commands::Outcome bench_report(commands::Args& a) {
-  const json::Value& v = a.value<json::Value>("own");
-  std::printf("IPC round trip from the page (await invoke):\n");
-  print_timing("bare message channel", a.value<json::Value>("bare"));
-  print_timing("own command (pool), small", v);
-  print_timing("plugin:app|version (main thread)", a.value<json::Value>("plugin"));
-  print_timing("own command, 1 MB result", a.value<json::Value>("blob"));
-  std::printf("resident memory after start:\n");
+commands::Outcome bench_print(commands::Args& a) {
+  print_timing(a.text("what").c_str(), a.value<json::Value>("timing"));
+  std::fflush(stdout);
+  return commands::Outcome::success("null");
+}
+
+commands::Outcome bench_done(commands::Args&) {
+  std::printf("resident memory after the round trips:\n");
   report_memory();
   std::fflush(stdout);
   std::_Exit(0);
 }
 
 constexpr commands::Entry kTable[] = {
-    {"bench_small", bench_small},
     {"bench_blob", bench_blob},
     {"bench_first_frame", bench_first_frame},
-    {"bench_report", bench_report},
+    {"bench_print", bench_print},
+    {"bench_done", bench_done},
 };
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include "commands/args.hpp"
 #include "json/json.hpp"
+#include "net/url.hpp"
 #include "shell/scripts.hpp"
 #include "util/text.hpp"
 
@@ -21,6 +22,8 @@ std::string reply_envelope(const commands::Outcome& outcome) {
     json::write_string(out, outcome.text);
   }
   out += '}';
+  // The web view reads the text as UTF-8 and drops one that is not.
+  if (!net::valid_utf8(out)) out = net::utf8_lossy(out);
   return out;
 }
 

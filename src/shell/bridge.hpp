@@ -17,7 +17,8 @@
 namespace kz::shell {
 
 // The JSON text the page's pending promise is settled with:
-// {"ok":RESULT} or {"err":"TEXT"}.
+// {"ok":RESULT} or {"err":"TEXT"}, always valid UTF-8 (each invalid
+// sequence becomes U+FFFD).
 std::string reply_envelope(const commands::Outcome& outcome);
 
 // The script that tells the page about one event.

@@ -11,8 +11,26 @@ constexpr std::string_view kBridgeHead = R"JS((() => {
 
 constexpr std::string_view kBridgeBody = R"JS(;
   const channel = window.webkit.messageHandlers.kestrovane;
+  const ended = "command ended without an answer";
   const handlers = new Map();
   let nextId = 1;
+
+  // The native side answers every message with the text of its reply's
+  // error: the envelope {"ok": RESULT} or {"err": TEXT}. A resolved reply or
+  // an error of WebKit's own is no answer of the command.
+  function settle(e) {
+    let r = null;
+    try {
+      r = JSON.parse(e && typeof e.message === "string" ? e.message : "null");
+    } catch (_) {
+      throw ended;
+    }
+    if (r !== null && typeof r === "object") {
+      if (Object.hasOwn(r, "ok")) return r.ok;
+      if (typeof r.err === "string") throw r.err;
+    }
+    throw ended;
+  }
 
   function invoke(cmd, args) {
     let text;
@@ -21,15 +39,9 @@ constexpr std::string_view kBridgeBody = R"JS(;
     } catch (e) {
       return Promise.reject(String(e));
     }
-    return channel.postMessage(text).then(
-      (reply) => {
-        const r = JSON.parse(reply);
-        if ("err" in r) throw r.err;
-        return r.ok;
-      },
-      (e) => {
-        throw String(e && e.message ? e.message : e);
-      });
+    return channel.postMessage(text).then(() => {
+      throw ended;
+    }, settle);
   }
 
   async function listen(event, handler) {

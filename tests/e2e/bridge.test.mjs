@@ -71,7 +71,9 @@ test("messages that are not the bridge's format get an error envelope", async ()
   const replies = await app.execAsync(`
     const done = arguments[0];
     const ch = window.webkit.messageHandlers.kestrovane;
-    Promise.all([ch.postMessage(42), ch.postMessage("not json"), ch.postMessage('{"args":{}}')]).then(done);
+    // The envelope comes back as the text of the reply's error.
+    const envelope = (text) => ch.postMessage(text).then(() => null, (e) => e.message);
+    Promise.all([envelope(42), envelope("not json"), envelope('{"args":{}}')]).then(done);
   `);
   assert.deepEqual(replies.map((r) => JSON.parse(r).err.split(":")[0]), Array(3).fill("invalid IPC message"));
   // the page cannot replace the bridge
@@ -93,7 +95,8 @@ test("a script in a frame inside the app page gets no command answered", async (
         { cmd: "plugin:opener|open_url", args: { url: "https://example.com" } },
       ];
       const answers = [];
-      for (const c of calls) answers.push(JSON.parse(await ch.postMessage(JSON.stringify(c))));
+      for (const c of calls)
+        answers.push(JSON.parse(await ch.postMessage(JSON.stringify(c)).then(() => null, (e) => e.message)));
       parent.postMessage({ bridge: typeof window.__kestrovane, answers }, "*");
     }) + ")()<\/script>";
     window.addEventListener("message", (e) => { if (e.source === frame.contentWindow) { frame.remove(); done(e.data); } });

@@ -2,24 +2,10 @@
 // search. Each late answer must reach the page and leave the app running.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { sleep, startApp } from "./lib.mjs";
+import { serve, sleep, startApp } from "./lib.mjs";
 
 const SESSION = "e2e-late-session";
 const LATE_MS = 20_000;
-
-function serve(handle) {
-  const server = createServer((req, res) => {
-    req.resume();
-    req.on("end", () => handle(req, (status, body) => {
-      res.writeHead(status, { "content-type": "application/json" });
-      res.end(JSON.stringify(body));
-    }));
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
-  );
-}
 
 let account, crm, app;
 let searches = 0;

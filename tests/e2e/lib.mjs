@@ -2,7 +2,10 @@
 // Each app gets its own HOME, XDG folders and runtime folder under the run's
 // temporary root; start it again with the same `home` to see what survived.
 import { spawn, spawnSync } from "node:child_process";
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import {
+  chmodSync, existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, realpathSync, writeFileSync,
+} from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -51,10 +54,69 @@ export function makeHome() {
   return { home, dirs, opened: join(home, "opened.txt") };
 }
 
+// Under the sanitizers (KZ_SANITIZED) their reports go to files under the
+// run's root, so that one after the app's last answer is seen too.
+const SANITIZER_LOG = join(ROOT, "sanitizer");
+function sanitizerEnv() {
+  if (!process.env.KZ_SANITIZED) return {};
+  const add = (options) => [process.env[options], `log_path=${SANITIZER_LOG}`].filter(Boolean).join(":");
+  return { ASAN_OPTIONS: add("ASAN_OPTIONS"), UBSAN_OPTIONS: add("UBSAN_OPTIONS") };
+}
+
+// The texts of the sanitizer reports written so far.
+export function sanitizerReports() {
+  return readdirSync(ROOT)
+    .filter((f) => f.startsWith("sanitizer."))
+    .map((f) => readFileSync(join(ROOT, f), "utf8"));
+}
+
 function appEnv(profile, extra) {
   const runtime = mkdtempSync(join(ROOT, "run-"));
   chmodSync(runtime, 0o700);
-  return { ...process.env, ...profile.dirs, XDG_RUNTIME_DIR: runtime, ...extra };
+  return { ...process.env, ...sanitizerEnv(), ...profile.dirs, XDG_RUNTIME_DIR: runtime, ...extra };
+}
+
+// A loopback peer: handle(req, answer) answers with answer(status, body),
+// the body sent as JSON. Resolves with {server, url}.
+export function serve(handle) {
+  const server = createHttpServer((req, res) => {
+    req.resume();
+    req.on("end", () =>
+      handle(req, (status, body) => {
+        res.writeHead(status, { "content-type": "application/json" });
+        res.end(JSON.stringify(body));
+      }),
+    );
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
+  );
+}
+
+// The process the driver started from `binary`, or null.
+function childRunning(parent, binary) {
+  const want = realpathSync(binary);
+  for (const pid of readdirSync("/proc")) {
+    if (!/^\d+$/.test(pid)) continue;
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid === parent && realpathSync(`/proc/${pid}/exe`) === want) return Number(pid);
+    } catch {
+      // gone meanwhile, or not ours to read
+    }
+  }
+  return null;
+}
+
+// Whether the process is there and not a zombie.
+function running(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return stat.slice(stat.lastIndexOf(")") + 2)[0] !== "Z";
+  } catch {
+    return false;
+  }
 }
 
 async function http(method, url, body, timeoutMs = 30000) {
@@ -97,9 +159,12 @@ export async function startApp(profile = makeHome(), extraEnv = {}, options = {}
     20000,
   );
   const s = `${base}/session/${session.sessionId}`;
+  const pid = childRunning(driver.pid, options.binary ?? APP);
   const app = {
     profile,
     env,
+    pid,
+    alive: () => pid !== null && running(pid),
     startMs: Date.now() - started,
     exec: (script, args = []) => http("POST", `${s}/execute/sync`, { script, args }),
     execAsync: (script, args = []) => http("POST", `${s}/execute/async`, { script, args }),

@@ -17,6 +17,10 @@ TEST(Bridge, ReplyEnvelopeCarriesJsonOrText) {
       {commands::Outcome::success(R"("tok")"), R"({"ok":"tok"})"},
       {commands::Outcome::failure("Command get_me  not found"), R"({"err":"Command get_me  not found"})"},
       {commands::Outcome::failure("line\n\"quoted\" \\ \u2013"), "{\"err\":\"line\\n\\\"quoted\\\" \\\\ \u2013\"}"},
+      // The web view takes UTF-8 only: a stray byte, a cut sequence or an
+      // encoded surrogate would lose the whole answer, so each becomes U+FFFD.
+      {commands::Outcome::failure("caf\xC3 \xFF|\xED\xA0\x80"), "{\"err\":\"caf\uFFFD \uFFFD|\uFFFD\uFFFD\uFFFD\"}"},
+      {commands::Outcome::success("[\"\xE2\x82\"]"), "{\"ok\":[\"\uFFFD\"]}"},
   };
   for (const auto& c : cases) {
     std::string env = reply_envelope(c.outcome);

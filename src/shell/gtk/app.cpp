@@ -328,15 +328,10 @@ void GtkShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
 
 // ---- the bridge ----
 
-// The context reply values are made in. It is the shell's own and lives as
-// long as the process: the message's context belongs to WebKit, which may tear
-// it down while an answer is still on its way, so it is never kept beyond the
-// handler. The value is serialised when the reply is returned.
-JSCContext* reply_context() {
-  static JSCContext* context = jsc_context_new();
-  return context;
-}
-
+// Answers go back as text only, as the reply's error message: WebKit turns
+// it into a value in the page's own context, where the bridge script reads the
+// envelope from it. A JavaScript value made here would belong to a VM of this
+// process, which WebKit's serialisation of the reply does not expect.
 gboolean GtkShellApp::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                         gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
@@ -345,9 +340,7 @@ gboolean GtkShellApp::on_script_message(WebKitUserContentManager*, JSCValue* mes
     // The envelope is built where the answer arrives; only the hand-over runs on the main thread.
     auto text = std::make_shared<std::string>(reply_envelope(o));
     on_main([reply, text] {
-      JSCValue* v = jsc_value_new_string(reply_context(), text->c_str());
-      webkit_script_message_reply_return_value(reply, v);
-      g_object_unref(v);
+      webkit_script_message_reply_return_error_message(reply, text->c_str());
       webkit_script_message_reply_unref(reply);
     });
   });
