@@ -5,12 +5,12 @@
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { createHash } from "node:crypto";
-import { sanitizerReports, serve, startApp } from "./lib.mjs";
+import { sanitizerReports, startWithCrm } from "./lib.mjs";
 
 const SESSION = "e2e-soak-session";
 const LATE_MS = 20_000;
 
-// ---- the CRM's pages, made from (size, seq) by the fake and by the test ----
+// ---- the CRM's pages, each made from its spec {bytes, seq, mailTimes} by the fake and by the test ----
 
 const BODIES = [
   "Hi, is the 3 pm slot on Thursday still free? We'd like to bring the whole team.",
@@ -119,7 +119,7 @@ const SEARCH = `
   })().then(done, (e) => done([{ err: "page: " + String(e) }]));
 `;
 
-let account, crm, app;
+let peers, app;
 let seq = 0;
 let answered = 0;
 
@@ -150,28 +150,25 @@ async function assertAlive() {
 }
 
 before(async () => {
-  account = await serve((req, answer) => {
-    const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
-    if (token && req.headers.authorization === `Bearer ${SESSION}`)
-      return answer(200, { accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 });
-    answer(404, { message: "no route" });
-  });
-  crm = await serve((req, answer) => {
+  peers = await startWithCrm((req, answer) => {
     const url = new URL(req.url, "http://crm");
     if (url.pathname !== "/conversations/search") return answer(404, { message: "no route" });
     // The search text says what to answer.
-    const spec = JSON.parse(url.searchParams.get("query"));
+    let spec = null;
+    try {
+      spec = JSON.parse(url.searchParams.get("query"));
+    } catch {
+      // not one of the test's searches
+    }
+    if (!spec?.bytes) return answer(400, { message: "not a soak search" });
     const body = page(spec);
     setTimeout(() => answer(200, body), spec.late);
-  });
-  app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
-  assert.deepEqual(await app.invoke("restore_session", { token: SESSION }), { ok: null });
+  }, SESSION);
+  app = peers.app;
 });
 
 after(async () => {
-  await app?.close();
-  for (const peer of [account, crm]) peer?.server.closeAllConnections();
-  await Promise.all([account, crm].map((p) => p && new Promise((r) => p.server.close(r))));
+  await peers?.stop();
 });
 
 test("answers from 2 KB to 5 MB, one after another, reach the page whole", async () => {
@@ -206,7 +203,6 @@ test("answers 20 s late, after the page went quiet, reach the page whole", async
 
 test("the app ends without a sanitizer report", { skip: !process.env.KZ_SANITIZED }, async () => {
   await app.close();
-  app = undefined;
   const reports = sanitizerReports();
   assert.equal(reports.length, 0, reports.join("\n"));
 });

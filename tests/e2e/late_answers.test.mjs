@@ -2,35 +2,26 @@
 // search. Each late answer must reach the page and leave the app running.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { serve, sleep, startApp } from "./lib.mjs";
+import { sleep, startWithCrm } from "./lib.mjs";
 
 const SESSION = "e2e-late-session";
 const LATE_MS = 20_000;
 
-let account, crm, app;
+let peers, app;
 let searches = 0;
 
 before(async () => {
-  account = await serve((req, answer) => {
-    const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
-    if (token && req.headers.authorization === `Bearer ${SESSION}`)
-      return answer(200, { accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 });
-    answer(404, { message: "no route" });
-  });
-  crm = await serve((req, answer) => {
+  peers = await startWithCrm((req, answer) => {
     if (!req.url.startsWith("/conversations/search")) return answer(404, { message: "no route" });
     searches += 1;
     const n = searches;
     setTimeout(() => answer(200, { conversations: [{ id: `late-${n}`, locationId: "loc-1" }], total: 1 }), LATE_MS);
-  });
-  app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
-  assert.deepEqual(await app.invoke("restore_session", { token: SESSION }), { ok: null });
+  }, SESSION);
+  app = peers.app;
 });
 
 after(async () => {
-  await app?.close();
-  for (const peer of [account, crm]) peer?.server.closeAllConnections();
-  await Promise.all([account, crm].map((p) => p && new Promise((r) => p.server.close(r))));
+  await peers?.stop();
 });
 
 test("sequential commands answered 20 s late each reach the page, and the app keeps answering", async () => {

@@ -93,6 +93,37 @@ export function serve(handle) {
   );
 }
 
+// An app signed in (with session token `session`) to a loopback account
+// server that hands out CRM tokens, and a loopback CRM answered by
+// handleCrm(req, answer). stop() ends the app and both peers.
+export async function startWithCrm(handleCrm, session) {
+  const account = await serve((req, answer) => {
+    const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
+    if (token && req.headers.authorization === `Bearer ${session}`)
+      return answer(200, { accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 });
+    answer(404, { message: "no route" });
+  });
+  const crm = await serve(handleCrm);
+  let app;
+  const stop = async () => {
+    try {
+      await app?.close();
+    } finally {
+      for (const peer of [account, crm]) peer.server.closeAllConnections();
+      await Promise.all([account, crm].map((p) => new Promise((r) => p.server.close(r))));
+    }
+  };
+  try {
+    app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
+    const signedIn = await app.invoke("restore_session", { token: session });
+    if (!("ok" in signedIn)) throw new Error(`restore_session: ${JSON.stringify(signedIn)}`);
+  } catch (e) {
+    await stop().catch(() => {});
+    throw e;
+  }
+  return { app, stop };
+}
+
 // The process the driver started from `binary`, or null.
 function childRunning(parent, binary) {
   const want = realpathSync(binary);
@@ -160,6 +191,7 @@ export async function startApp(profile = makeHome(), extraEnv = {}, options = {}
   );
   const s = `${base}/session/${session.sessionId}`;
   const pid = childRunning(driver.pid, options.binary ?? APP);
+  let closed = false;
   const app = {
     profile,
     env,
@@ -209,6 +241,8 @@ export async function startApp(profile = makeHome(), extraEnv = {}, options = {}
       return null;
     },
     async close() {
+      if (closed) return;
+      closed = true;
       try {
         await http("DELETE", s, undefined, 10000);
       } finally {

@@ -328,10 +328,11 @@ void GtkShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
 
 // ---- the bridge ----
 
-// Answers go back as text only, as the reply's error message: WebKit turns
-// it into a value in the page's own context, where the bridge script reads the
-// envelope from it. A JavaScript value made here would belong to a VM of this
-// process, which WebKit's serialisation of the reply does not expect.
+// Answers go back as text only, as the reply's error message: WebKit makes the
+// page's value from it in the page's own context, where the bridge script reads
+// the envelope. No JavaScript value is made on this side: one made in a context
+// of the shell's own broke WebKit's allocator under repeated answers, and the
+// message's context may be gone by the time a late answer comes.
 gboolean GtkShellApp::on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                         gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
