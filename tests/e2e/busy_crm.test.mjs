@@ -173,7 +173,8 @@ function checkQuick(results) {
 }
 
 test("a thousand searches on a slow CRM are all answered while local commands and a click answer at once", async () => {
-  let peak = threads();
+  const idle = threads();
+  let peak = idle;
   let slowest = 0;
   const sampler = setInterval(() => (peak = Math.max(peak, threads())), 100);
   try {
@@ -216,7 +217,9 @@ test("a thousand searches on a slow CRM are all answered while local commands an
     clearInterval(sampler);
   }
   assert.ok(peak <= MAX_THREADS, `the app peaked at ${peak} threads`);
-  console.log(`peak threads with ${SEARCHES} searches pending: ${peak}; last search answered after ${slowest.toFixed(0)} ms`);
+  console.log(
+    `threads: ${idle} before, peak ${peak} with ${SEARCHES} searches pending; the last answered after ${slowest.toFixed(0)} ms`,
+  );
 });
 
 test("searches to a CRM that never answers hold no local command and no click", async () => {
