@@ -225,7 +225,7 @@ test("a thousand searches on a slow CRM are all answered while local commands an
 test("searches to a CRM that never answers hold no local command and no click", async () => {
   const calls = Array.from({ length: 200 }, (_, l) => ({ locationId: `dead-${l}`, query: "x", limit: 50 }));
   assert.equal(await startSearches("__dead", calls), calls.length);
-  // Until the CRM has every search it will be sent now, the app is busy with them.
+  // Wait until the CRM holds every search the app sends it at once.
   const end = Date.now() + 10_000;
   let last = -1;
   while (Date.now() < end && (seen.dead === 0 || seen.dead !== last)) {
