@@ -30,11 +30,12 @@ struct SignInCallback {
 };
 std::optional<SignInCallback> parse_deep_link_payload(std::string_view payload_json);
 
-// Parses the payload and starts the callback on the pool; returns at once.
+// Parses the payload and starts the callback on the pool (the local one:
+// the callback only hands the outcome to the waiting sign-in); returns at once.
 void handle_deep_link(std::string_view payload_json, std::shared_ptr<auth::AuthState> auth,
-                      runtime::Pool& pool = runtime::shared_pool());
+                      runtime::Pool& pool = runtime::local_pool());
 // The same, with AuthState taken from the managed state.
 void handle_deep_link(const runtime::StateRegistry& state, std::string_view payload_json,
-                      runtime::Pool& pool = runtime::shared_pool());
+                      runtime::Pool& pool = runtime::local_pool());
 
 }  // namespace kz::app

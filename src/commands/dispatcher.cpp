@@ -34,7 +34,8 @@ bool Dispatcher::dispatch(Call& call) {
   const Entry* entry = find_command(call.name, table_);
   if (!entry) return false;
   auto owned = std::make_shared<Call>(std::move(call));
-  const bool started = pool_.spawn([entry, owned, this] {
+  runtime::Pool& lane = entry->lane == Lane::Local ? lanes_.local : lanes_.network;
+  const bool started = lane.spawn(entry->name, [entry, owned, this] {
     Outcome o = run(*entry, *owned, state_, app_);
     owned->reply.send(std::move(o));
   });

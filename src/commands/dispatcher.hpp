@@ -1,7 +1,12 @@
 #pragma once
 // The command dispatcher: finds a call's name among the command table and
-// runs the command as its own task on the pool, never on the window thread.
+// runs the command as its own task, never on the window thread. Commands
+// that may wait on a peer run in the network lane, where each command name
+// is a kind of its own with its share of the workers; commands answered
+// from the process's own state run in the local lane and never wait behind
+// the network.
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -14,10 +19,24 @@
 namespace kz::commands {
 
 using Body = Outcome (*)(Args&);
+
+enum class Lane : std::uint8_t {
+  Network,  // may wait on a peer: the network, the browser's sign-in
+  Local,    // quick work on the process's own state
+};
+
 struct Entry {
   std::string_view name;
   Body body;
+  Lane lane = Lane::Network;  // a command not marked local may wait
 };
+
+// The pools the dispatcher starts tasks on.
+struct Lanes {
+  runtime::Pool& local;
+  runtime::Pool& network;
+};
+inline Lanes shared_lanes() { return {runtime::local_pool(), runtime::shared_pool()}; }
 
 // Every command of the table (commands/table.cpp).
 std::span<const Entry> command_table();
@@ -30,9 +49,13 @@ std::string not_started_text(std::string_view name);
 
 class Dispatcher {
  public:
-  Dispatcher(const runtime::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool = runtime::shared_pool(),
+  Dispatcher(const runtime::StateRegistry& state, runtime::AppHandle* app, Lanes lanes = shared_lanes(),
              std::span<const Entry> table = command_table())
-      : state_(state), app_(app), pool_(pool), table_(table) {}
+      : state_(state), app_(app), lanes_(lanes), table_(table) {}
+  // Both lanes on one pool (tests and tools).
+  Dispatcher(const runtime::StateRegistry& state, runtime::AppHandle* app, runtime::Pool& pool,
+             std::span<const Entry> table = command_table())
+      : Dispatcher(state, app, Lanes{pool, pool}, table) {}
 
   // Takes the call (moving from it) and starts its task when the name is
   // known; otherwise leaves it untouched and returns false.
@@ -44,7 +67,7 @@ class Dispatcher {
  private:
   const runtime::StateRegistry& state_;
   runtime::AppHandle* app_;
-  runtime::Pool& pool_;
+  Lanes lanes_;
   std::span<const Entry> table_;
 };
 

@@ -1,6 +1,9 @@
 // The command table: a name and the row that reads its arguments in order
 // and calls its body. Rows are grouped by the module that owns the body;
-// each group keeps its rows in one block of its own.
+// each group keeps its rows in one block of its own. A row marked
+// Lane::Local touches only this process's own state (the keyring, the token
+// store, the memory database) and never waits on the network; every other
+// row may wait on a peer, wait_for_sign_in on the browser's return.
 
 #include "ai/commands.hpp"
 #include "commands/dispatcher.hpp"
@@ -96,9 +99,9 @@ constexpr Entry kTable[] = {
     {"", nullptr},  // placeholder: rows start after it
 
     // ---- the session token kept between runs in protected per-user storage (src/shell) ----
-    {"save_session_token", shell::save_session_token},
-    {"load_session_token", shell::load_session_token},
-    {"clear_session_token", shell::clear_session_token},
+    {"save_session_token", shell::save_session_token, Lane::Local},
+    {"load_session_token", shell::load_session_token, Lane::Local},
+    {"clear_session_token", shell::clear_session_token, Lane::Local},
 
     // ---- account session and CRM connection (src/auth, src/ghl) ----
     {"request_sign_in_code",
@@ -122,13 +125,15 @@ constexpr Entry kTable[] = {
      }},
     {"wait_for_sign_in", [](Args& a) { return respond(auth::wait_for_sign_in(a.state<AuthState>("auth"))); }},
     {"get_auth_state",
-     [](Args& a) { return Outcome::success(json::to_json(auth::get_auth_state(a.state<AuthState>("auth")))); }},
+     [](Args& a) { return Outcome::success(json::to_json(auth::get_auth_state(a.state<AuthState>("auth")))); },
+     Lane::Local},
     {"restore_session",
      [](Args& a) {
        std::string token = a.text("token");
        auth::restore_session(a.state<AuthState>("auth"), std::move(token));
        return null_result();
-     }},
+     },
+     Lane::Local},
     {"sign_out",
      [](Args& a) {
        auth::sign_out(a.state<AuthState>("auth"));
@@ -142,7 +147,8 @@ constexpr Entry kTable[] = {
        std::string location = a.text("locationId");
        f.invalidate_token(location);
        return null_result();
-     }},
+     },
+     Lane::Local},
 
     // ---- conversations, messages and phone numbers (src/ghl/services) ----
     {"search_conversations",
@@ -276,12 +282,12 @@ constexpr Entry kTable[] = {
 
     // ---- local AI assistant (src/ai) ----
     {"ai_detect_providers", &ai_detect_providers},
-    {"ai_get_settings", &ai_get_settings},
-    {"ai_set_settings", &ai_set_settings},
-    {"ai_get_contact_memory", &ai_get_contact_memory},
-    {"ai_update_contact_memory", &ai_update_contact_memory},
-    {"ai_list_memory_revisions", &ai_list_memory_revisions},
-    {"ai_clear_all_memory", &ai_clear_all_memory},
+    {"ai_get_settings", &ai_get_settings, Lane::Local},
+    {"ai_set_settings", &ai_set_settings, Lane::Local},
+    {"ai_get_contact_memory", &ai_get_contact_memory, Lane::Local},
+    {"ai_update_contact_memory", &ai_update_contact_memory, Lane::Local},
+    {"ai_list_memory_revisions", &ai_list_memory_revisions, Lane::Local},
+    {"ai_clear_all_memory", &ai_clear_all_memory, Lane::Local},
     {"ai_generate_draft", &ai_generate_draft},
     {"ai_summarize_conversation", &ai_summarize_conversation},
 };

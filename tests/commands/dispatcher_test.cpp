@@ -73,7 +73,7 @@ Outcome wait_at_gate(Args& a) {
 
 constexpr Entry kTable[] = {
     {"echo", &echo}, {"note", &note}, {"counter", &counter}, {"failing", &failing}, {"wait_at_gate", &wait_at_gate},
-    {"wait_at_door", &wait_at_door},
+    {"wait_at_door", &wait_at_door}, {"local_echo", &echo, Lane::Local},
 };
 
 // The threads of this process, from the kernel's list of its tasks.
@@ -235,6 +235,86 @@ TEST(Dispatch, ACallWhoseTaskCannotStartIsAnsweredWithAnError) {
   Call c{"echo", *json::parse(R"({"locationId":"L1"})"), Reply([&](Outcome o) { got.push_back(std::move(o)); })};
   ASSERT_TRUE(d.dispatch(c));
   EXPECT_EQ(got, (std::vector<Outcome>{Outcome::failure("Command echo could not be started: no thread is free to run it")}));
+
+  // Per lane: a call in the lane that cannot start a thread is answered so,
+  // and the other lane still runs its calls.
+  const runtime::ThreadStarter refuse = [](std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  struct Case {
+    bool local_fails, network_fails;
+    const char* command;
+    Outcome expect;
+  };
+  const Outcome echoed = Outcome::success(R"({"locationId":"L1","query":null,"limit":null,"force":null})");
+  const Case cases[] = {
+      {true, false, "local_echo", Outcome::failure(not_started_text("local_echo"))},
+      {true, false, "echo", echoed},
+      {false, true, "echo", Outcome::failure(not_started_text("echo"))},
+      {false, true, "local_echo", echoed},
+  };
+  for (const Case& k : cases) {
+    runtime::Pool local(0, std::chrono::seconds(30), 2, k.local_fails ? refuse : runtime::ThreadStarter{});
+    runtime::Pool network(0, std::chrono::seconds(30), 2, k.network_fails ? refuse : runtime::ThreadStarter{});
+    Dispatcher lanes(state, nullptr, Lanes{local, network}, kTable);
+    std::promise<Outcome> answer;
+    Call call{k.command, *json::parse(R"({"locationId":"L1"})"), Reply([&](Outcome o) { answer.set_value(std::move(o)); })};
+    ASSERT_TRUE(lanes.dispatch(call));
+    auto f = answer.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready) << k.command;
+    EXPECT_EQ(f.get(), k.expect) << k.command << (k.local_fails ? " (local lane fails)" : " (network lane fails)");
+  }
+}
+
+// The network lane full of one command's calls, each waiting for its peer:
+// a local command and another network command are still answered, while
+// more calls of the flooding command wait their turn.
+TEST(Dispatch, AFloodOfOneNetworkCommandHoldsNoOtherCommand) {
+  std::promise<void> open;
+  door = open.get_future().share();
+  runtime::Pool local(0, std::chrono::seconds(30), 2);
+  runtime::Pool network(0, std::chrono::seconds(30), 4, {}, 3);
+  runtime::StateRegistry state;
+  Dispatcher d(state, nullptr, Lanes{local, network}, kTable);
+  constexpr int kFlood = 20;
+  std::vector<std::promise<Outcome>> flood(kFlood);
+  for (int i = 0; i < kFlood; ++i) {
+    Call c{"wait_at_door", *json::parse("{\"id\":\"" + std::to_string(i) + "\"}"),
+           Reply([&flood, i](Outcome o) { flood[i].set_value(std::move(o)); })};
+    ASSERT_TRUE(d.dispatch(c));
+  }
+  struct Probe {
+    const char* command;
+    const char* args;
+    bool answered;  // while the flood waits
+  };
+  const Probe probes[] = {
+      {"local_echo", R"({"locationId":"L1"})", true},
+      {"echo", R"({"locationId":"L2"})", true},
+      {"wait_at_door", R"({"id":"late"})", false},
+  };
+  std::vector<std::future<Outcome>> answers;
+  std::vector<std::shared_ptr<std::promise<Outcome>>> promises;
+  for (const Probe& p : probes) {
+    auto promise = std::make_shared<std::promise<Outcome>>();
+    answers.push_back(promise->get_future());
+    Call c{p.command, *json::parse(p.args), Reply([promise](Outcome o) { promise->set_value(std::move(o)); })};
+    ASSERT_TRUE(d.dispatch(c));
+  }
+  for (std::size_t i = 0; i < std::size(probes); ++i) {
+    const bool ready = answers[i].wait_for(std::chrono::milliseconds(probes[i].answered ? 10000 : 200)) ==
+                       std::future_status::ready;
+    EXPECT_EQ(ready, probes[i].answered) << probes[i].command;
+  }
+  EXPECT_EQ(network.running("wait_at_door"), 3u);
+  EXPECT_LE(network.workers(), 4u);
+  open.set_value();
+  for (auto& p : flood) {
+    auto f = p.get_future();
+    ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(f.get().ok);
+  }
+  EXPECT_EQ(answers.back().get(), Outcome::success("\"late\""));
 }
 
 TEST(Reply, ADroppedReplyStillAnswersOnce) {

@@ -7,6 +7,7 @@
 #include <future>
 #include <mutex>
 #include <numeric>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -86,20 +87,117 @@ TEST(Pool, PastItsCapTasksWaitTheirTurnInOrder) {
   EXPECT_EQ(pool.workers(), 1u);
 }
 
-// A task that waits for another it submitted never deadlocks a full pool:
-// the waiting task runs the other itself when no worker has taken it.
+// A task that waits for another it submitted never deadlocks a full pool
+// nor a kind at its share: the waiting task runs the other itself when no
+// worker has taken it.
 TEST(Pool, SubmittedTasksRunOnTheWaiterWhenEveryWorkerIsBusy) {
-  Pool pool(1, std::chrono::seconds(30), 2);
-  std::vector<std::future<int>> outer;
-  for (int i = 0; i < 8; ++i) {
-    auto p = std::make_shared<std::promise<int>>();
-    outer.push_back(p->get_future());
-    pool.spawn([&pool, p, i] { p->set_value(pool.submit([i] { return i * 10; }).get() + 1); });
+  struct Case {
+    std::size_t max_workers, per_kind;
+    const char* inner_kind;
+  };
+  for (const Case c : {Case{2, 0, ""}, Case{2, 1, ""}, Case{3, 1, "inner"}}) {
+    Pool pool(1, std::chrono::seconds(30), c.max_workers, {}, c.per_kind);
+    std::vector<std::future<int>> outer;
+    for (int i = 0; i < 8; ++i) {
+      auto p = std::make_shared<std::promise<int>>();
+      outer.push_back(p->get_future());
+      pool.spawn([&pool, p, i, &c] { p->set_value(pool.submit(c.inner_kind, [i] { return i * 10; }).get() + 1); });
+    }
+    for (int i = 0; i < 8; ++i) {
+      ASSERT_EQ(outer[i].wait_for(std::chrono::seconds(30)), std::future_status::ready)
+          << "deadlocked with " << c.max_workers << " workers, share " << c.per_kind;
+      EXPECT_EQ(outer[i].get(), i * 10 + 1);
+    }
   }
-  for (int i = 0; i < 8; ++i) {
-    ASSERT_EQ(outer[i].wait_for(std::chrono::seconds(30)), std::future_status::ready) << "deadlocked";
-    EXPECT_EQ(outer[i].get(), i * 10 + 1);
+}
+
+// One worker, held busy while the tasks queue: the kinds take turns at it,
+// each kind's tasks in the order they came.
+TEST(Pool, KindsTakeTurnsAtAFreeWorker) {
+  struct Case {
+    std::vector<std::string> queued;  // the kind is the first letter
+    std::vector<std::string> ran;
+  };
+  const Case cases[] = {
+      {{"a1", "a2", "a3"}, {"a1", "a2", "a3"}},
+      {{"a1", "a2", "a3", "b1", "b2", "c1"}, {"a1", "b1", "c1", "a2", "b2", "a3"}},
+      {{"a1", "a2", "b1", "a3", "b2"}, {"a1", "b1", "a2", "b2", "a3"}},
+      {{"b1", "a1", "a2", "a3", "c1", "b2"}, {"b1", "a1", "c1", "b2", "a2", "a3"}},
+  };
+  for (const Case& c : cases) {
+    Pool pool(1, std::chrono::seconds(30), 1);
+    std::promise<void> open;
+    std::shared_future<void> door = open.get_future().share();
+    pool.spawn("hold", [door] { door.wait(); });
+    while (pool.queued() > 0) std::this_thread::yield();  // the worker holds it
+    std::mutex mu;
+    std::vector<std::string> ran;
+    for (const std::string& name : c.queued) {
+      ASSERT_TRUE(pool.spawn(name.substr(0, 1), [&, name] {
+        std::lock_guard lock(mu);
+        ran.push_back(name);
+      }));
+    }
+    open.set_value();
+    while (pool.queued() > 0 || pool.idle_workers() < pool.workers()) std::this_thread::yield();
+    std::lock_guard lock(mu);
+    EXPECT_EQ(ran, c.ran) << "queued " << testing::PrintToString(c.queued);
   }
+}
+
+// A flood of one kind takes at most its share of the workers; another kind
+// then still finds a worker at once. Without a share the flood takes them all.
+TEST(Pool, AKindTakesAtMostItsShareAndLeavesTheRestToOthers) {
+  struct Case {
+    std::size_t max_workers, per_kind;
+    std::size_t flood_running;  // of the 20 flooding tasks
+    bool other_runs;            // while the flood holds its workers
+  };
+  const Case cases[] = {{4, 3, 3, true}, {4, 1, 1, true}, {4, 0, 4, false}, {4, 4, 4, false}, {4, 9, 4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.max_workers << " workers, share " << c.per_kind);
+    std::promise<void> open;
+    std::shared_future<void> door = open.get_future().share();
+    std::promise<void> other_ran;
+    std::atomic<int> flood_done{0};
+    {
+      Pool pool(0, std::chrono::seconds(30), c.max_workers, {}, c.per_kind);
+      for (int i = 0; i < 20; ++i) {
+        pool.spawn("search", [door, &flood_done] {
+          door.wait();
+          flood_done.fetch_add(1);
+        });
+      }
+      for (int i = 0; i < 3000 && pool.running("search") < c.flood_running; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      EXPECT_EQ(pool.running("search"), c.flood_running);
+      pool.spawn("click", [&other_ran] { other_ran.set_value(); });
+      auto f = other_ran.get_future();
+      EXPECT_EQ(f.wait_for(std::chrono::milliseconds(c.other_runs ? 10000 : 200)) == std::future_status::ready,
+                c.other_runs);
+      EXPECT_LE(pool.running("search"), c.flood_running) << "the flood never passes its share";
+      EXPECT_LE(pool.workers(), c.max_workers);
+      open.set_value();
+      ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    }  // leaving the scope waits for the queue
+    EXPECT_EQ(flood_done.load(), 20);
+  }
+}
+
+// A pool ends only after its queue is done, tasks held back by their share included.
+TEST(Pool, EndingRunsEveryQueuedTask) {
+  std::atomic<int> ran{0};
+  {
+    Pool pool(0, std::chrono::seconds(30), 4, {}, 1);
+    for (int i = 0; i < 12; ++i) {
+      pool.spawn(i % 2 ? "a" : "b", [&ran] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ran.fetch_add(1);
+      });
+    }
+    EXPECT_LE(pool.workers(), 2u) << "two kinds of share one need two workers";
+  }
+  EXPECT_EQ(ran.load(), 12);
 }
 
 // The thread starter stands for the system: it fails as thread creation
