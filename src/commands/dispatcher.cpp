@@ -38,7 +38,7 @@ bool Dispatcher::dispatch(Call& call) {
   const bool started = lane.spawn(entry->name, [entry, owned, this] {
     Outcome o = run(*entry, *owned, state_, app_);
     owned->reply.send(std::move(o));
-  });
+  }, entry->order);
   if (!started) owned->reply.send(Outcome::failure(not_started_text(owned->name)));
   return true;
 }

@@ -29,6 +29,9 @@ struct Entry {
   std::string_view name;
   Body body;
   Lane lane = Lane::Network;  // a command not marked local may wait
+  // Searches the page starts anew on every keystroke: when they queue, the
+  // newest (the one the user waits for) starts first.
+  runtime::Order order = runtime::Order::Arrival;
 };
 
 // The pools the dispatcher starts tasks on.

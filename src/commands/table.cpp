@@ -159,7 +159,8 @@ constexpr Entry kTable[] = {
        auto status = a.opt_text("status");
        auto limit = a.opt_i64("limit");
        return crm_outcome(ghl::search_conversations(f, location, query, status, limit));
-     }},
+     },
+     Lane::Network, runtime::Order::NewestFirst},
     {"get_messages",
      [](Args& a) {
        GhlClientFactory& f = a.state<GhlClientFactory>("factory");
@@ -270,7 +271,8 @@ constexpr Entry kTable[] = {
        std::string location = a.text("locationId");
        auto request = a.value<ghl::GhlContactSearchRequest>("request");
        return crm_outcome(ghl::search_contacts(f, location, request));
-     }},
+     },
+     Lane::Network, runtime::Order::NewestFirst},
     {"create_note",
      [](Args& a) {
        GhlClientFactory& f = a.state<GhlClientFactory>("factory");

@@ -37,8 +37,14 @@ Pool::Kinds::iterator Pool::take(std::function<void()>& task) {
   for (auto t = turns_.begin(); t != turns_.end(); ++t) {
     Kinds::iterator k = *t;
     if (k->second.running >= max_per_kind_) continue;
-    task = std::move(k->second.queue.front().task);
-    k->second.queue.pop_front();
+    auto& queue = k->second.queue;
+    if (k->second.order == Order::NewestFirst) {
+      task = std::move(queue.back().task);
+      queue.pop_back();
+    } else {
+      task = std::move(queue.front().task);
+      queue.pop_front();
+    }
     --queued_;
     ++k->second.running;
     // The kind goes to the back of the turns, or out when it has no more.
@@ -53,11 +59,11 @@ void Pool::forget_if_done(Kinds::iterator it) {
   if (it->second.running == 0 && it->second.queue.empty()) kinds_.erase(it);
 }
 
-bool Pool::spawn(std::string_view kind_name, std::function<void()> task) {
+bool Pool::spawn(std::string_view kind_name, std::function<void()> task, Order order) {
   std::unique_lock lock(mu_);
   const std::uint64_t id = next_id_++;
   auto kind = kinds_.find(kind_name);
-  if (kind == kinds_.end()) kind = kinds_.emplace(std::string(kind_name), Kind{}).first;
+  if (kind == kinds_.end()) kind = kinds_.emplace(std::string(kind_name), Kind{{}, 0, order}).first;
   if (kind->second.queue.empty()) turns_.push_back(kind);
   kind->second.queue.push_back({id, std::move(task)});
   ++queued_;

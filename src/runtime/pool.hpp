@@ -8,7 +8,8 @@
 // more than its share of the workers, so a flood of one kind always leaves
 // workers for the others; tasks past a kind's share or past the cap wait, in
 // the order they came within their kind, and the kinds take turns at each
-// free worker.
+// free worker. A kind whose newer calls replace older ones (a search run per
+// keystroke) may take its newest task first instead.
 
 #include <atomic>
 #include <chrono>
@@ -66,6 +67,9 @@ class Forked {
   std::future<R> future_;
 };
 
+// The order a kind's waiting tasks start in.
+enum class Order : std::uint8_t { Arrival, NewestFirst };
+
 class Pool {
  public:
   // max_per_kind 0: a kind may take every worker.
@@ -77,7 +81,8 @@ class Pool {
 
   // Queues the task and lets go of it. False when it cannot run: no worker
   // is there and none could be started; the task is then dropped unrun.
-  bool spawn(std::string_view kind, std::function<void()> task);
+  // A kind's order is the one it was first spawned with while it had tasks.
+  bool spawn(std::string_view kind, std::function<void()> task, Order order = Order::Arrival);
   bool spawn(std::function<void()> task) { return spawn({}, std::move(task)); }
 
   // Starts the task and hands back its result (see Forked).
@@ -111,6 +116,7 @@ class Pool {
   struct Kind {
     std::deque<Entry> queue;
     std::size_t running = 0;
+    Order order = Order::Arrival;
   };
   using Kinds = std::map<std::string, Kind, std::less<>>;
 

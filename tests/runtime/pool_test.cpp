@@ -112,7 +112,8 @@ TEST(Pool, SubmittedTasksRunOnTheWaiterWhenEveryWorkerIsBusy) {
 }
 
 // One worker, held busy while the tasks queue: the kinds take turns at it,
-// each kind's tasks in the order they came.
+// each kind's tasks in the order they came, or newest first for the kinds
+// that ask for it (here "n").
 TEST(Pool, KindsTakeTurnsAtAFreeWorker) {
   struct Case {
     std::vector<std::string> queued;  // the kind is the first letter
@@ -123,6 +124,8 @@ TEST(Pool, KindsTakeTurnsAtAFreeWorker) {
       {{"a1", "a2", "a3", "b1", "b2", "c1"}, {"a1", "b1", "c1", "a2", "b2", "a3"}},
       {{"a1", "a2", "b1", "a3", "b2"}, {"a1", "b1", "a2", "b2", "a3"}},
       {{"b1", "a1", "a2", "a3", "c1", "b2"}, {"b1", "a1", "c1", "b2", "a2", "a3"}},
+      {{"n1", "n2", "n3"}, {"n3", "n2", "n1"}},
+      {{"n1", "a1", "n2", "a2", "n3"}, {"n3", "a1", "n2", "a2", "n1"}},
   };
   for (const Case& c : cases) {
     Pool pool(1, std::chrono::seconds(30), 1);
@@ -133,10 +136,14 @@ TEST(Pool, KindsTakeTurnsAtAFreeWorker) {
     std::mutex mu;
     std::vector<std::string> ran;
     for (const std::string& name : c.queued) {
-      ASSERT_TRUE(pool.spawn(name.substr(0, 1), [&, name] {
-        std::lock_guard lock(mu);
-        ran.push_back(name);
-      }));
+      const Order order = name[0] == 'n' ? Order::NewestFirst : Order::Arrival;
+      ASSERT_TRUE(pool.spawn(
+          name.substr(0, 1),
+          [&, name] {
+            std::lock_guard lock(mu);
+            ran.push_back(name);
+          },
+          order));
     }
     open.set_value();
     while (pool.queued() > 0 || pool.idle_workers() < pool.workers()) std::this_thread::yield();
