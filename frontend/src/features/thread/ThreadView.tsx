@@ -1,5 +1,5 @@
 import { SparklesIcon, StarIcon, Trash2Icon, UserIcon, UsersIcon, type LucideIcon } from "lucide-react";
-import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type ReactNode, type Ref } from "react";
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type ReactNode, type Ref, type RefObject } from "react";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { Separator } from "@/components/ui/separator";
@@ -108,15 +108,15 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
 
   // Scroll to the newest message once the list is drawn.
   const listRef = useRef<HTMLDivElement>(null);
+  // Whether the reader is at the newest message, and the scroll position that was judged.
   const atBottom = useRef(true);
+  const judgedTop = useRef(0);
   const lastId = messages && messages.length > 0 ? messages[messages.length - 1].id : null;
   useEffect(() => {
     if (lastId === null) return;
     const frame = requestAnimationFrame(() => {
       const viewport = listRef.current?.closest<HTMLElement>('[data-slot="scroll-area-viewport"]');
-      if (!viewport) return;
-      atBottom.current = true;
-      viewport.scrollTop = viewport.scrollHeight;
+      if (viewport) toBottom(viewport, atBottom, judgedTop);
     });
     return () => cancelAnimationFrame(frame);
   }, [lastId, messages]);
@@ -128,12 +128,17 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
     const list = listRef.current;
     const viewport = list?.closest<HTMLElement>('[data-slot="scroll-area-viewport"]');
     if (!list || !viewport) return;
+    // Only a move away from the position last judged says where the reader
+    // is: the event of a move can come late, with a layout changed since.
     const onScroll = () => {
-      atBottom.current = viewport.scrollHeight - viewport.clientHeight - viewport.scrollTop <= 2;
+      const top = viewport.scrollTop;
+      if (Math.abs(top - judgedTop.current) < 1) return;
+      judgedTop.current = top;
+      atBottom.current = viewport.scrollHeight - viewport.clientHeight - top <= 2;
     };
     viewport.addEventListener("scroll", onScroll, { passive: true });
     const observer = new ResizeObserver(() => {
-      if (atBottom.current) viewport.scrollTop = viewport.scrollHeight;
+      if (atBottom.current) toBottom(viewport, atBottom, judgedTop);
     });
     observer.observe(viewport);
     observer.observe(list);
@@ -309,6 +314,13 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
       )}
     </div>
   );
+}
+
+/** Shows the newest message and takes that position as the reader's. */
+function toBottom(viewport: HTMLElement, atBottom: RefObject<boolean>, judgedTop: RefObject<number>) {
+  viewport.scrollTop = viewport.scrollHeight;
+  atBottom.current = true;
+  judgedTop.current = viewport.scrollTop;
 }
 
 function HeaderAction({
