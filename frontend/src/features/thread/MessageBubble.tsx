@@ -34,10 +34,8 @@ export function MessageBubble({ locationId, message }: MessageBubbleProps) {
             <p>{message.body || (message.html ? "(HTML content)" : "(no content)")}</p>
           </>
         )}
-        {/* On the outbound fill any transparency would take the time below the text's own contrast. */}
-        {message.dateAdded && (
-          <p className={cn("mt-1 text-[10px]", !outbound && "opacity-60")}>{localDateTime(message.dateAdded)}</p>
-        )}
+        {/* In the text's own colour: any transparency takes the small time below the text's contrast. */}
+        {message.dateAdded && <p className="mt-1 text-[10px]">{localDateTime(message.dateAdded)}</p>}
       </div>
       {voicemail && <VoicemailPlayer locationId={locationId} messageId={message.id} />}
       {email && (
