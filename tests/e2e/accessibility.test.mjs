@@ -75,10 +75,14 @@ const SEED = {
         messages: {
           lastMessageId: null,
           nextPage: false,
+          // Longer than the view: the message area scrolls, with nothing in it to focus.
           messages: [
             sms("a3", 2, "The boiler is making a knocking noise again.", "inbound"),
             sms("a2", 30, "Our engineer can come on Thursday between 8 and 10 am.", "outbound"),
-            sms("a1", 45, "Hello, could someone look at our boiler this week?", "inbound"),
+            ...Array.from({ length: 12 }, (_, i) =>
+              sms(`e${i}`, 60 + i * 60, i % 2 ? "Thanks, the radiators upstairs are warm again." : "The pressure gauge reads 1.5 bar after the top-up.", i % 2 ? "inbound" : "outbound"),
+            ),
+            sms("a1", 900, "Hello, could someone look at our boiler this week?", "inbound"),
           ],
         },
       },
@@ -227,11 +231,12 @@ async function checkLooks(app, theme) {
     const header = await app.exec(`
       const button = document.querySelector('button[title="' + arguments[0] + '"]');
       const row = button.parentElement;
-      const list = row.closest("nav");
-      const label = button.querySelector("span");
+      // The list's column, and the panel that holds it.
+      const column = row.parentElement;
+      const label = button.querySelector("span") ?? button;
       return {
         rowFits: row.scrollWidth <= row.clientWidth && button.getBoundingClientRect().right <= row.getBoundingClientRect().right + 0.5,
-        listScrolls: list.scrollWidth > list.clientWidth || list.parentElement.scrollWidth > list.parentElement.clientWidth,
+        listScrolls: [column, column.parentElement].some((el) => el.scrollWidth > el.clientWidth),
         cut: label.scrollWidth > label.clientWidth && getComputedStyle(label).textOverflow === "ellipsis",
         text: label.textContent,
       };`, [LONG_NAME]);
