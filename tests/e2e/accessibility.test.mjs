@@ -215,11 +215,21 @@ async function checkLooks(app, theme) {
   await app.keys("\uE004");
   await app.exec(`document.querySelector('button[aria-label="Star"]').focus();`);
   assert.equal(await app.exec(`return document.activeElement.matches(':focus-visible');`), true, `${theme}: Star shows its focus`);
-  await sleep(300); // the ring fades in
-  const star = await shot(app, `const r = document.querySelector('button[aria-label="Star"]').getBoundingClientRect(); return { x: r.x, y: r.bottom, width: r.width };`);
-  const x = Math.round(star.box.x + star.box.width / 2);
-  const ring = pixel(star.image, x, Math.floor(star.box.y) + 1);
-  const around = pixel(star.image, x, Math.floor(star.box.y) + 8);
+  // The ring fades in; on a busy machine the window shows it some frames later.
+  await app.execAsync(
+    `const done = arguments[arguments.length - 1];
+     Promise.all(document.activeElement.getAnimations().map((a) => a.finished)).then(() => requestAnimationFrame(() => requestAnimationFrame(done)));`,
+  );
+  let ring;
+  let around;
+  for (const until = Date.now() + 3000; ; ) {
+    const star = await shot(app, `const r = document.querySelector('button[aria-label="Star"]').getBoundingClientRect(); return { x: r.x, y: r.bottom, width: r.width };`);
+    const x = Math.round(star.box.x + star.box.width / 2);
+    ring = pixel(star.image, x, Math.floor(star.box.y) + 1);
+    around = pixel(star.image, x, Math.floor(star.box.y) + 8);
+    if (ring.join() !== around.join() || Date.now() > until) break;
+    await sleep(100);
+  }
   assert.ok(contrast(ring, around) >= 3, `${theme}: the ring ${ring} against ${around}: ${contrast(ring, around).toFixed(2)}`);
 
   // The list header cuts a long location name, at the default size and the smallest.

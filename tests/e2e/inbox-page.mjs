@@ -156,26 +156,27 @@ export async function resizePage(app, { width, height }) {
 }
 
 /**
- * Starts the page again in the given appearance, as a stored choice does, and
- * waits until it shows `readyText`.
+ * Starts the page again and waits until the new page shows `readyText`; the
+ * old page, which may show the same text a moment longer, is told apart by a
+ * mark it carries. `before` runs in the old page first.
  */
-export async function showTheme(app, theme, readyText = "Select a conversation to read it") {
-  // The reload starts after this script has answered, and the old page is told apart by its mark.
-  await app.exec(
-    `localStorage.setItem("kestrovane-inbox:theme", arguments[0]);
-     window.__kzOldPage = true;
-     setTimeout(() => location.reload(), 0);`,
-    [theme],
-  );
+export async function reloadPage(app, readyText = "Select a conversation to read it", before = "", args = []) {
+  // The reload starts after this script has answered.
+  await app.exec(`${before}; window.__kzOldPage = true; setTimeout(() => location.reload(), 0);`, args);
   const until = Date.now() + 20_000;
   for (;;) {
     const shown = await app
       .exec(`return !window.__kzOldPage && document.body.innerText.includes(arguments[0]);`, [readyText])
       .catch(() => false); // a script caught by the unload
-    if (shown) break;
-    if (Date.now() > until) throw new Error(`the page did not come back in the ${theme} theme`);
+    if (shown) return;
+    if (Date.now() > until) throw new Error(`the page did not come back showing "${readyText}"`);
     await sleep(50);
   }
+}
+
+/** Starts the page again in the given appearance, as a stored choice does. */
+export async function showTheme(app, theme, readyText = "Select a conversation to read it") {
+  await reloadPage(app, readyText, `localStorage.setItem("kestrovane-inbox:theme", arguments[0])`, [theme]);
   const dark = await app.exec("return document.documentElement.classList.contains('dark');");
   if (dark !== (theme === "dark")) throw new Error(`the page is not in the ${theme} theme`);
 }

@@ -5,7 +5,7 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { startApp, startSeededDemo } from "./lib.mjs";
 import { ollamaServer } from "./inbox-peers.mjs";
-import { clickButton, openConversation, resizePage, waitForText, waitUntil } from "./inbox-page.mjs";
+import { clickButton, openConversation, reloadPage, resizePage, waitForText, waitUntil } from "./inbox-page.mjs";
 
 const NOW = Date.now();
 const LINES = [
@@ -75,8 +75,7 @@ before(async () => {
   const token = await app.invoke("verify_sign_in_code", { email: "casey@example.com", code: "123456" });
   assert.deepEqual(await app.invoke("save_session_token", { token: token.ok }), { ok: null });
   assert.deepEqual(await app.invoke("ai_set_settings", { provider: "ollama", model: "llama3.2", memoryEnabled: false }), { ok: null });
-  await app.exec("location.reload();");
-  await waitForText(app, "Select a conversation to read it");
+  await reloadPage(app);
 });
 
 after(async () => {
