@@ -20,5 +20,7 @@ export default defineConfig({
     globals: true,
     setupFiles: ["./src/test/setup.ts"],
     css: false,
+    // The whole-window tests take seconds in jsdom, and longer on a machine shared with builds.
+    testTimeout: 15_000,
   },
 });

@@ -134,3 +134,49 @@ export async function waitForRequests(peer, method, path, count = 1) {
   }
   return peer.of(method, path);
 }
+
+const pageSize = (app) => app.exec("return [innerWidth, innerHeight];");
+
+/** Sizes the window so that the page gets exactly width x height (the window adds its menu bar). */
+export async function resizePage(app, { width, height }) {
+  let target = { width, height };
+  for (let i = 0; i < 4; i++) {
+    await app.setWindowRect(target);
+    // The page learns its new size a moment after the window has it.
+    const until = Date.now() + 500;
+    let [w, h] = await pageSize(app);
+    while ((w !== width || h !== height) && Date.now() < until) {
+      await sleep(50);
+      [w, h] = await pageSize(app);
+    }
+    if (w === width && h === height) return;
+    target = { width: target.width + width - w, height: target.height + height - h };
+  }
+  throw new Error(`the page is ${(await pageSize(app)).join("x")}, not ${width}x${height}`);
+}
+
+/**
+ * Starts the page again and waits until the new page shows `readyText`; the
+ * old page, which may show the same text a moment longer, is told apart by a
+ * mark it carries. `before` runs in the old page first.
+ */
+export async function reloadPage(app, readyText = "Select a conversation to read it", before = "", args = []) {
+  // The reload starts after this script has answered.
+  await app.exec(`${before}; window.__kzOldPage = true; setTimeout(() => location.reload(), 0);`, args);
+  const until = Date.now() + 20_000;
+  for (;;) {
+    const shown = await app
+      .exec(`return !window.__kzOldPage && document.body.innerText.includes(arguments[0]);`, [readyText])
+      .catch(() => false); // a script caught by the unload
+    if (shown) return;
+    if (Date.now() > until) throw new Error(`the page did not come back showing "${readyText}"`);
+    await sleep(50);
+  }
+}
+
+/** Starts the page again in the given appearance, as a stored choice does. */
+export async function showTheme(app, theme, readyText = "Select a conversation to read it") {
+  await reloadPage(app, readyText, `localStorage.setItem("kestrovane-inbox:theme", arguments[0])`, [theme]);
+  const dark = await app.exec("return document.documentElement.classList.contains('dark');");
+  if (dark !== (theme === "dark")) throw new Error(`the page is not in the ${theme} theme`);
+}

@@ -7,7 +7,15 @@ import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { sleep, startApp, startSeededDemo } from "./lib.mjs";
 import { ollamaServer } from "./inbox-peers.mjs";
-import { clickButton, openConversation, typeInto, waitForText, waitUntil } from "./inbox-page.mjs";
+import {
+  clickButton,
+  openConversation,
+  resizePage as resizeTo,
+  showTheme as showLook,
+  typeInto,
+  waitForText,
+  waitUntil,
+} from "./inbox-page.mjs";
 import { contrast, decodePng, luminance, textContrast } from "./pixels.mjs";
 
 const NOW = Date.now();
@@ -141,45 +149,8 @@ const MINIMUM = { name: "minimum", width: 860, height: 480 };
 const WIDE = { name: "wide", width: 1280, height: 775 };
 
 const pageSize = () => app.exec("return [innerWidth, innerHeight];");
-
-/** Sizes the window so that the page gets exactly width x height (the window adds its menu bar). */
-async function resizePage({ width, height }) {
-  let target = { width, height };
-  for (let i = 0; i < 4; i++) {
-    await app.setWindowRect(target);
-    // The page learns its new size a moment after the window has it.
-    const until = Date.now() + 500;
-    let [w, h] = await pageSize();
-    while ((w !== width || h !== height) && Date.now() < until) {
-      await sleep(50);
-      [w, h] = await pageSize();
-    }
-    if (w === width && h === height) return;
-    target = { width: target.width + width - w, height: target.height + height - h };
-  }
-  throw new Error(`the page is ${(await pageSize()).join("x")}, not ${width}x${height}`);
-}
-
-/** Starts the page again in the given appearance, as a stored choice does. */
-async function showTheme(theme) {
-  // The reload starts after this script has answered, and the old page is told apart by its mark.
-  await app.exec(
-    `localStorage.setItem("kestrovane-inbox:theme", arguments[0]);
-     window.__kzOldPage = true;
-     setTimeout(() => location.reload(), 0);`,
-    [theme],
-  );
-  const until = Date.now() + 20_000;
-  for (;;) {
-    const shown = await app
-      .exec(`return !window.__kzOldPage && document.body.innerText.includes("Select a conversation to read it");`)
-      .catch(() => false); // a script caught by the unload
-    if (shown) break;
-    if (Date.now() > until) throw new Error(`the inbox did not come back in the ${theme} theme`);
-    await sleep(50);
-  }
-  assert.equal(await app.exec("return document.documentElement.classList.contains('dark');"), theme === "dark");
-}
+const resizePage = (size) => resizeTo(app, size);
+const showTheme = (theme) => showLook(app, theme);
 
 /** Every appearance at every size, light first; the page starts again for each appearance. */
 async function eachLook(sizes, check) {

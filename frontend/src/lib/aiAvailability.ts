@@ -55,10 +55,12 @@ export function useAiAvailability(): AiAvailability {
       : { available: cached, loading: false, error: null },
   );
 
+  // Looks once, when the component is first shown: a probe that ended
+  // between the first draw and now is taken from the cache.
   useEffect(() => {
-    if (!state.loading) return;
     if (cached !== undefined) {
-      setState({ available: cached, loading: false, error: null });
+      const known = cached;
+      setState((s) => (s.loading ? { available: known, loading: false, error: null } : s));
       return;
     }
     let shown = true;
@@ -73,7 +75,7 @@ export function useAiAvailability(): AiAvailability {
     return () => {
       shown = false;
     };
-  }, []); // looks once, when the component is first shown
+  }, []);
 
   return state;
 }

@@ -60,10 +60,10 @@ describe("command arguments", () => {
       },
     ],
     [
-      "update_conversation sends only starred",
-      () => commands.updateConversation("L1", "C1", { starred: false }),
+      "update_conversation sends the location and starred",
+      () => commands.updateConversation("L1", "C1", { locationId: "L1", starred: false }),
       "update_conversation",
-      { locationId: "L1", conversationId: "C1", request: { starred: false } },
+      { locationId: "L1", conversationId: "C1", request: { locationId: "L1", starred: false } },
     ],
     [
       "search_contacts",

@@ -76,7 +76,12 @@ export const getMessages = (args: {
   limit?: number;
 }) => invoke<GetMessagesResult>("get_messages", withValues(args));
 
-export const updateConversation = (locationId: string, conversationId: string, request: { starred?: boolean }) =>
+/** The CRM requires the conversation's location in the body of every update. */
+export const updateConversation = (
+  locationId: string,
+  conversationId: string,
+  request: { locationId: string; starred?: boolean },
+) =>
   invoke<UpdateConversationResult>("update_conversation", {
     locationId,
     conversationId,

@@ -41,7 +41,7 @@ export function DialogContent({
         {children}
         {showCloseButton && (
           <DialogPrimitive.Close
-            className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus-visible:ring-[3px] focus-visible:ring-ring/50 outline-none disabled:pointer-events-none [&_svg]:size-4"
+            className="absolute top-4 right-4 rounded-sm opacity-70 transition-opacity hover:opacity-100 focus-visible:opacity-100 focus-visible:ring-[3px] focus-visible:ring-ring outline-none disabled:pointer-events-none [&_svg]:size-4"
           >
             <XIcon aria-hidden />
             <span className="sr-only">Close</span>

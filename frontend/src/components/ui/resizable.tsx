@@ -17,7 +17,7 @@ export function ResizableHandle({ className, ...props }: ComponentProps<typeof S
     <Separator
       data-slot="resizable-handle"
       className={cn(
-        "relative flex w-px items-center justify-center bg-border outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50",
+        "relative flex w-px items-center justify-center bg-border outline-none focus-visible:ring-[3px] focus-visible:ring-ring",
         className,
       )}
       {...props}

@@ -2,13 +2,23 @@ import * as ScrollAreaPrimitive from "@radix-ui/react-scroll-area";
 import type { ComponentProps } from "react";
 import { cn } from "@/lib/cn";
 
-export function ScrollArea({ className, children, ...props }: ComponentProps<typeof ScrollAreaPrimitive.Root>) {
+export function ScrollArea({
+  className,
+  children,
+  focusable = false,
+  ...props
+}: ComponentProps<typeof ScrollAreaPrimitive.Root> & {
+  /** A tab stop of its own, for content with nothing focusable that the keyboard must still scroll. */
+  focusable?: boolean;
+}) {
   return (
     <ScrollAreaPrimitive.Root data-slot="scroll-area" className={cn("relative overflow-hidden", className)} {...props}>
       <ScrollAreaPrimitive.Viewport
         data-slot="scroll-area-viewport"
         disableImplicitContentElement
-        className="size-full rounded-[inherit] outline-none focus-visible:ring-[3px] focus-visible:ring-ring/50"
+        tabIndex={focusable ? 0 : undefined}
+        // Inset: the root clips anything drawn outside the viewport.
+        className="size-full rounded-[inherit] outline-none focus-visible:ring-[3px] focus-visible:ring-ring focus-visible:ring-inset"
       >
         {/* The primitive's own content box is a table, which grows to the widest
             unbreakable word; a block keeps the content to the viewport's width. */}

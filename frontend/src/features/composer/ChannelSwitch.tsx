@@ -29,7 +29,7 @@ export function ChannelSwitch<T extends string>({ options, value, onChange, butt
               if (!current) onChange(option);
             }}
             className={cn(
-              "flex items-center gap-1.5 rounded-sm px-2 py-1 text-xs font-medium whitespace-nowrap outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring/50",
+              "flex items-center gap-1.5 rounded-sm px-2 py-1 text-xs font-medium whitespace-nowrap outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring",
               current ? "bg-primary text-primary-foreground" : "text-muted-foreground hover:bg-accent",
               buttonClassName,
             )}

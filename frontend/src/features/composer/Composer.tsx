@@ -1,5 +1,5 @@
 import { EyeIcon, MailIcon, MessageSquareIcon, PaperclipIcon, SendIcon, SparklesIcon } from "lucide-react";
-import { useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
+import { useEffectEvent, useLayoutEffect, useRef, useState, type KeyboardEvent } from "react";
 import { Button } from "@/components/ui/button";
 import { useAiAvailability } from "@/lib/aiAvailability";
 import { readFileAsAttachment } from "@/lib/attachments";
@@ -69,22 +69,19 @@ export function Composer(props: ComposerProps) {
   const channel = offered.includes(channelState) ? channelState : offered[0];
 
   const shownConversation = useRef<string | null>(null);
-  const typed = useRef({ text, subject });
-  typed.current = { text, subject };
   const busy = useRef({ sending: false, generating: false });
   const fileInput = useRef<HTMLInputElement>(null);
 
   // The one moment drafts are written: leaving a conversation for another.
-  useLayoutEffect(() => {
-    if (shownConversation.current === conversationId) return;
+  // It sees the fields as they are drawn at that moment: the text still typed
+  // for the conversation left, the record of the one shown.
+  const switchConversation = useEffectEvent((shown: string) => {
+    if (shownConversation.current === shown) return;
     if (shownConversation.current !== null) {
-      draftStore.saveOrRemove(shownConversation.current, {
-        body: typed.current.text,
-        subject: typed.current.subject,
-      });
+      draftStore.saveOrRemove(shownConversation.current, { body: text, subject });
     }
-    shownConversation.current = conversationId;
-    const draft = draftStore.load(conversationId);
+    shownConversation.current = shown;
+    const draft = draftStore.load(shown);
     setText(draft.body);
     setSubject(draft.subject);
     setChannel(defaultChannel(props.channel, hasContactPhone, hasContactEmail));
@@ -92,8 +89,9 @@ export function Composer(props: ComposerProps) {
     setCc("");
     setBcc("");
     setFiles([]);
-    // Only a change of conversation resets; the record's other fields come with it.
-  }, [conversationId]);
+  });
+  // Only a change of conversation resets; the record's other fields come with it.
+  useLayoutEffect(() => switchConversation(conversationId), [conversationId]);
 
   const stillOn = (id: string) => shownConversation.current === id;
 
@@ -235,7 +233,7 @@ export function Composer(props: ComposerProps) {
 
       <textarea
         aria-label="Message"
-        className="min-h-24 resize-none rounded-md border border-input bg-transparent p-3 text-sm outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50 dark:bg-input/30"
+        className="min-h-24 resize-none rounded-md border border-input bg-transparent p-3 text-sm outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring dark:bg-input/30"
         placeholder={isNote ? "@ to tag users — internal comment, visible only to your team." : "Write a reply…"}
         value={text}
         onChange={(e) => setText(e.target.value)}

@@ -12,7 +12,7 @@ export function PhoneNumberPicker({ phoneNumbers, value, onChange }: PhoneNumber
   return (
     <select
       aria-label="From number"
-      className="h-7 w-full rounded-md border border-input bg-background px-2 text-xs outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
+      className="h-7 w-full rounded-md border border-input bg-background px-2 text-xs outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring"
       value={value ?? ""}
       onChange={(e) => onChange(e.target.value)}
     >

@@ -190,6 +190,24 @@ describe("ConversationList", () => {
     await flush();
   });
 
+  it("cuts a long location name in the header, with the whole name as the menu button's title", async () => {
+    const long: Location = { locationId: "L3", locationName: "Westbrook Plumbing & Heating Services (North County)" };
+    installFakeBridge({ search_conversations: () => answer() });
+    render(<Host locations={[NORTH, long]} />);
+    await flush();
+    const user = userEvent.setup();
+    await user.click(screen.getByRole("button", { name: "All Locations" }));
+    await user.click(screen.getByRole("menuitemradio", { name: long.locationName }));
+    await flush();
+    const menu = screen.getByRole("button", { name: long.locationName });
+    expect(menu).toHaveAttribute("title", long.locationName);
+    // The button may shrink below its text, and the text ends in an ellipsis there.
+    expect(menu).toHaveClass("min-w-0", "shrink");
+    expect(menu).not.toHaveClass("shrink-0");
+    expect(within(menu).getByText(long.locationName)).toHaveClass("truncate");
+    expect(screen.getByRole("heading", { level: 1, name: "Zidad" }).parentElement).toHaveClass("min-w-0");
+  });
+
   it("has no location menu with one location", async () => {
     installFakeBridge({ search_conversations: () => answer() });
     render(<Host locations={[NORTH]} />);

@@ -1,5 +1,5 @@
 import { SearchIcon } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useEffect, useEffectEvent, useMemo, useRef, useState } from "react";
 import { Input } from "@/components/ui/input";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import type { DezarFilter } from "@/features/inbox/inboxState";
@@ -50,19 +50,22 @@ export function ConversationList({
   const [error, setError] = useState<string | null>(null);
 
   const activeKey = activeLocations.map((l) => l.locationId).join(",");
+  // Runs follow the ids, not the array's identity: a run takes the locations as they are when it starts.
+  const locationsOfRun = useEffectEvent(() => activeLocations);
 
   // One run per change of locations, search text or filter (every keystroke);
   // the previous list stays on screen until the newest run settles, and older
   // runs are never applied.
   useEffect(() => {
-    if (activeLocations.length === 0) {
+    const locations = locationsOfRun();
+    if (locations.length === 0) {
       setConversations([]);
       setFailures([]);
       return;
     }
     setError(null);
     let stale = false;
-    Promise.all(activeLocations.map((l) => searchLocation(l, search))).then((answers) => {
+    Promise.all(locations.map((l) => searchLocation(l, search))).then((answers) => {
       if (stale) return;
       const run = mergeRun(answers);
       setConversations(run.conversations);
@@ -72,7 +75,6 @@ export function ConversationList({
     return () => {
       stale = true;
     };
-    // activeKey stands for activeLocations: runs follow the ids, not the array's identity.
   }, [activeKey, search, filter]);
 
   const shown = useMemo(() => (conversations ? applyFilter(conversations, filter) : []), [conversations, filter]);
@@ -81,9 +83,9 @@ export function ConversationList({
   const rows = useRowWindow(listRef, keys);
 
   return (
-    <div className="flex h-full flex-col">
-      <div className="flex items-center justify-between gap-2 px-4 py-2">
-        <h1 className="text-xl font-bold">Zidad</h1>
+    <nav aria-label="Conversation list" className="flex h-full min-w-0 flex-col">
+      <div className="flex min-w-0 items-center justify-between gap-2 px-4 py-2">
+        <h1 className="shrink-0 text-xl font-bold">Zidad</h1>
         {allLocations.length > 1 && (
           <LocationMenu
             allLocations={allLocations}
@@ -130,6 +132,6 @@ export function ConversationList({
           )}
         </div>
       </ScrollArea>
-    </div>
+    </nav>
   );
 }

@@ -30,7 +30,7 @@ export function ConversationRow({ conversation, selected, onSelect }: Conversati
       onClick={() => onSelect(conversation)}
       aria-current={selected ? "true" : undefined}
       className={cn(
-        "flex w-full flex-col items-start gap-2 rounded-[10px] border p-3 text-left text-sm outline-none transition-colors hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring/50",
+        "flex w-full flex-col items-start gap-2 rounded-[10px] border p-3 text-left text-sm outline-none transition-colors hover:bg-accent focus-visible:ring-[3px] focus-visible:ring-ring",
         selected && "bg-muted",
       )}
     >

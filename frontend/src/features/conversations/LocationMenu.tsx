@@ -23,12 +23,14 @@ export interface LocationMenuProps {
 export function LocationMenu({ allLocations, selectedLocationIds, onSelectedLocationIdsChange }: LocationMenuProps) {
   const checked =
     selectedLocationIds.size === 0 ? ALL : selectedLocationIds.size === 1 ? [...selectedLocationIds][0] : undefined;
+  const label = locationMenuLabel(allLocations, selectedLocationIds);
   return (
     <DropdownMenu>
       <DropdownMenuTrigger asChild>
-        <Button variant="outline" size="sm">
+        {/* A long location name is cut to the header's width; the title holds all of it. */}
+        <Button variant="outline" size="sm" className="min-w-0 shrink" title={label}>
           <Building2Icon className="size-3.5" aria-hidden />
-          {locationMenuLabel(allLocations, selectedLocationIds)}
+          <span className="truncate">{label}</span>
         </Button>
       </DropdownMenuTrigger>
       <DropdownMenuContent align="end">

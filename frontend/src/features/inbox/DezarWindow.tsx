@@ -26,6 +26,7 @@ import {
 } from "./panelLayout";
 import { Sidebar } from "./Sidebar";
 import { UpdateBanner } from "./UpdateBanner";
+import { useReturnFocus } from "./useReturnFocus";
 import { useUpdateFlow } from "./useUpdateFlow";
 
 export interface DezarWindowProps {
@@ -43,6 +44,7 @@ export function DezarWindow({ locations }: DezarWindowProps) {
   const [settingsOpen, setSettingsOpen] = useState(false);
   const inbox = useInboxState(locations);
   const updates = useUpdateFlow();
+  const dialogOpener = useReturnFocus();
 
   // Written when the layout settles (first layout, end of a drag, a keyboard move), never mid-drag.
   const onLayoutChanged = (layout: Layout) => {
@@ -82,8 +84,14 @@ export function DezarWindow({ locations }: DezarWindowProps) {
                 collapsed={navCollapsed}
                 filter={inbox.filter}
                 onFilterChange={inbox.setFilter}
-                onCompose={() => setNewMessageOpen(true)}
-                onOpenSettings={() => setSettingsOpen(true)}
+                onCompose={(opener) => {
+                  dialogOpener.remember(opener);
+                  setNewMessageOpen(true);
+                }}
+                onOpenSettings={(opener) => {
+                  dialogOpener.remember(opener);
+                  setSettingsOpen(true);
+                }}
               />
             </div>
           </ResizablePanel>
@@ -110,16 +118,21 @@ export function DezarWindow({ locations }: DezarWindowProps) {
               />
             )}
             {inbox.selected === null && (
-              <div className="flex h-full items-center justify-center">
+              <main className="flex h-full items-center justify-center">
                 <p className="text-center text-sm text-muted-foreground">Select a conversation to read it</p>
-              </div>
+              </main>
             )}
           </ResizablePanel>
         </ResizablePanelGroup>
       </div>
 
       <Dialog open={newMessageOpen} onOpenChange={setNewMessageOpen}>
-        <DialogContent showCloseButton={false} className="gap-0 p-0 sm:max-w-[32rem]" aria-describedby={undefined}>
+        <DialogContent
+          showCloseButton={false}
+          className="gap-0 p-0 sm:max-w-[32rem]"
+          aria-describedby={undefined}
+          onCloseAutoFocus={dialogOpener.giveBack}
+        >
           <NewMessageDialog
             locations={locations}
             initialLocationId={inbox.currentLocationId}
@@ -130,7 +143,11 @@ export function DezarWindow({ locations }: DezarWindowProps) {
       </Dialog>
 
       <Dialog open={settingsOpen} onOpenChange={setSettingsOpen}>
-        <DialogContent className="max-h-[85vh] overflow-y-auto sm:max-w-[28rem]" aria-describedby={undefined}>
+        <DialogContent
+          className="max-h-[85vh] overflow-y-auto sm:max-w-[28rem]"
+          aria-describedby={undefined}
+          onCloseAutoFocus={dialogOpener.giveBack}
+        >
           <DialogHeader>
             <DialogTitle>Settings</DialogTitle>
           </DialogHeader>

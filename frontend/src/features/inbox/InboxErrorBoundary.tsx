@@ -25,10 +25,12 @@ export class InboxErrorBoundary extends Component<{ children: ReactNode }, State
     if (!this.state.failed) return this.props.children;
     const text = errorText(this.state.error).trim();
     return (
-      <div role="alert" className="flex h-full flex-col items-center justify-center gap-2 px-6 text-center">
-        <p className="text-sm font-semibold">Something went wrong.</p>
-        {text !== "" && <p className="max-w-md text-sm break-words text-destructive">{text}</p>}
-      </div>
+      <main className="h-full">
+        <div role="alert" className="flex h-full flex-col items-center justify-center gap-2 px-6 text-center">
+          <h1 className="text-sm font-semibold">Something went wrong.</h1>
+          {text !== "" && <p className="max-w-md text-sm break-words text-destructive">{text}</p>}
+        </div>
+      </main>
     );
   }
 }

@@ -16,8 +16,9 @@ export interface SidebarProps {
   collapsed: boolean;
   filter: DezarFilter;
   onFilterChange: (filter: DezarFilter) => void;
-  onCompose: () => void;
-  onOpenSettings: () => void;
+  /** Gets the control that was used, to give it the focus back later. */
+  onCompose: (opener: HTMLElement) => void;
+  onOpenSettings: (opener: HTMLElement) => void;
 }
 
 export function Sidebar({ collapsed, filter, onFilterChange, onCompose, onOpenSettings }: SidebarProps) {
@@ -61,7 +62,7 @@ export function Sidebar({ collapsed, filter, onFilterChange, onCompose, onOpenSe
               aria-pressed={current}
               onClick={() => onFilterChange(value)}
               className={cn(
-                "flex w-full items-center gap-2 rounded-lg px-3 py-2 text-sm font-medium outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring/50",
+                "flex w-full items-center gap-2 rounded-lg px-3 py-2 text-sm font-medium outline-none transition-colors focus-visible:ring-[3px] focus-visible:ring-ring",
                 look,
               )}
             >
@@ -90,7 +91,7 @@ function SidebarAction({
   label: string;
   icon: LucideIcon;
   collapsed: boolean;
-  onClick: () => void;
+  onClick: (opener: HTMLElement) => void;
 }) {
   const button = (
     <Button
@@ -98,7 +99,7 @@ function SidebarAction({
       size="icon"
       aria-label={label}
       className="text-muted-foreground hover:bg-accent"
-      onClick={onClick}
+      onClick={(event) => onClick(event.currentTarget)}
     >
       <Icon aria-hidden />
     </Button>

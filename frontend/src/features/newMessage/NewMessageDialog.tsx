@@ -241,7 +241,7 @@ export function NewMessageDialog({ locations, initialLocationId, onSent, onClose
             )}
             <textarea
               aria-label="Message"
-              className="min-h-32 resize-none rounded-md border border-input bg-transparent p-3 text-sm outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50 dark:bg-input/30"
+              className="min-h-32 resize-none rounded-md border border-input bg-transparent p-3 text-sm outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring dark:bg-input/30"
               placeholder="Write a message…"
               value={text}
               onChange={(e) => setText(e.target.value)}

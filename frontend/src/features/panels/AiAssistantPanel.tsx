@@ -1,5 +1,5 @@
 import { RefreshCwIcon, SparklesIcon, XIcon } from "lucide-react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useEffectEvent, useRef, useState } from "react";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { Separator } from "@/components/ui/separator";
@@ -13,6 +13,7 @@ import {
 } from "@/lib/commands";
 import { friendlyError } from "@/lib/friendlyError";
 import type { ChatMessage, MemoryRevision } from "@/lib/types";
+import { useFocusOnOpen } from "./useFocusOnOpen";
 
 export interface AiAssistantPanelProps {
   locationId: string;
@@ -71,10 +72,11 @@ export function AiAssistantPanel({
   const liveConversation = useLiveKey(conversationKey);
   const liveContact = useLiveKey(contactKey);
 
-  const messagesRef = useRef(messages);
-  messagesRef.current = messages;
+  // Read by a save's answer, which may come after the history was hidden.
   const historyShownRef = useRef(historyShown);
-  historyShownRef.current = historyShown;
+  useEffect(() => {
+    historyShownRef.current = historyShown;
+  }, [historyShown]);
 
   const ready = messages !== null;
   const askedFor = useRef<string | null>(null);
@@ -87,7 +89,7 @@ export function AiAssistantPanel({
       locationId,
       conversationId,
       contactId,
-      messages: messagesRef.current ?? [],
+      messages: messages ?? [],
       force,
     })
       .then(
@@ -107,6 +109,8 @@ export function AiAssistantPanel({
   // loaded: an empty thread would summarise nothing. New messages alone do
   // not ask again. A thread that failed to load ends the wait with its error;
   // Refresh is then open, and a later successful load still summarises.
+  // Called by the effect below with the messages as they are when it runs.
+  const summarizeLoaded = useEffectEvent(() => summarize(false));
   useEffect(() => {
     if (askedFor.current === conversationKey) return;
     setSummary(null);
@@ -114,7 +118,7 @@ export function AiAssistantPanel({
     setSummarizing(loadError === null);
     if (!ready) return;
     askedFor.current = conversationKey;
-    summarize(false);
+    summarizeLoaded();
   }, [conversationKey, ready, loadError]);
 
   const loadHistory = () => {
@@ -160,7 +164,7 @@ export function AiAssistantPanel({
     return () => {
       stale = true;
     };
-  }, [contactKey]);
+  }, [locationId, contactId]);
 
   const saveMemory = () => {
     if (!contactId || memoryText === savedMemory || saving) return;
@@ -183,6 +187,8 @@ export function AiAssistantPanel({
       .finally(() => setSaving(false));
   };
 
+  const panel = useFocusOnOpen<HTMLElement>();
+
   const toggleHistory = () => {
     if (!contactId) return;
     const shown = !historyShown;
@@ -191,7 +197,12 @@ export function AiAssistantPanel({
   };
 
   return (
-    <aside aria-label="AI Assistant" className="flex h-full w-side-panel shrink-0 flex-col border-l">
+    <aside
+      ref={panel}
+      tabIndex={-1}
+      aria-label="AI Assistant"
+      className="flex h-full w-side-panel shrink-0 flex-col border-l outline-none focus-visible:ring-[3px] focus-visible:ring-ring focus-visible:ring-inset"
+    >
       <div className="flex items-center justify-between p-4">
         <h2 className="flex items-center gap-1.5 text-sm font-semibold">
           <SparklesIcon className="size-4" aria-hidden />
@@ -238,7 +249,7 @@ export function AiAssistantPanel({
                     placeholder="What should the assistant remember about this contact?"
                     value={memoryText}
                     onChange={(e) => setMemoryText(e.target.value)}
-                    className="min-h-24 w-full resize-none rounded-md border border-input bg-transparent p-2 text-xs outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50 dark:bg-input/30"
+                    className="min-h-24 w-full resize-none rounded-md border border-input bg-transparent p-2 text-xs outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring dark:bg-input/30"
                   />
                   <div className="flex items-center justify-between">
                     <Button size="sm" disabled={saving || memoryText === savedMemory} onClick={saveMemory}>

@@ -98,6 +98,28 @@ describe("ContactPanel", () => {
     expect(screen.getByText("First call went well")).toBeInTheDocument();
   });
 
+  // The CRM documents both the contact and its id as optional.
+  it.each([
+    ["no contact", { contact: null, matchingField: null }, null],
+    ["an empty answer", {}, null],
+    ["a contact without an id", { contact: { name: "Grace Hopper", email: "grace@x.example" } }, "Grace Hopper"],
+    ["a contact whose id is null", contact({ id: null, name: "Grace Hopper" }), "Grace Hopper"],
+  ])("finishes loading over %s, with the notes and tasks as they came", async (_, answer, name) => {
+    bridgeWith({ get_contact: () => answer });
+    render(<ContactPanel locationId="L1" contactId="k1" onClose={() => {}} />);
+    await flush();
+    expect(screen.queryByText("Loading…")).toBeNull();
+    if (name) {
+      expect(screen.getByText(name)).toBeInTheDocument();
+      expect(screen.queryByText("Contact not found.")).toBeNull();
+    } else {
+      expect(screen.getByText("Contact not found.")).toBeInTheDocument();
+    }
+    expect(screen.getByText("Send invoice")).toBeInTheDocument();
+    expect(screen.getByText("First call went well")).toBeInTheDocument();
+    expect(screen.getByRole("textbox", { name: "New note" })).toBeInTheDocument();
+  });
+
   it("lists the events when the appointments list is null", async () => {
     bridgeWith({
       get_appointments: () => ({

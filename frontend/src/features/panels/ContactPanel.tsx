@@ -10,6 +10,10 @@ import { errorText } from "@/lib/friendlyError";
 import type { GhlContact, GhlContactAppointment, GhlContactNote, GhlContactTask } from "@/lib/types";
 import { appointmentsOf, contactInitials, contactName } from "./contactModel";
 import { PanelSection } from "./PanelSection";
+import { useFocusOnOpen } from "./useFocusOnOpen";
+
+/** Shown in place of the contact when the CRM answers without one. */
+export const CONTACT_NOT_FOUND = "Contact not found.";
 
 export interface ContactPanelProps {
   locationId: string;
@@ -19,6 +23,8 @@ export interface ContactPanelProps {
 
 export function ContactPanel({ locationId, contactId, onClose }: ContactPanelProps) {
   const [contact, setContact] = useState<GhlContact | null>(null);
+  // Set once the four answers are in, with or without a contact among them.
+  const [loaded, setLoaded] = useState(false);
   const [notes, setNotes] = useState<GhlContactNote[]>([]);
   const [tasks, setTasks] = useState<GhlContactTask[]>([]);
   const [appointments, setAppointments] = useState<GhlContactAppointment[]>([]);
@@ -34,6 +40,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
 
   useEffect(() => {
     setContact(null);
+    setLoaded(false);
     setError(null);
     let stale = false;
     Promise.all([
@@ -45,6 +52,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
       ([c, n, t, a]) => {
         if (stale) return;
         setContact(c?.contact ?? null);
+        setLoaded(true);
         setNotes(n?.notes ?? []);
         setTasks(t?.tasks ?? []);
         setAppointments(appointmentsOf(a));
@@ -90,11 +98,15 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
       .finally(() => setSaving(false));
   };
 
-  const name = contact ? contactName(contact) : "";
-  const tags = contact?.tags ?? [];
+  const panel = useFocusOnOpen<HTMLElement>();
 
   return (
-    <aside aria-label="Contact" className="flex h-full w-side-panel shrink-0 flex-col border-l">
+    <aside
+      ref={panel}
+      tabIndex={-1}
+      aria-label="Contact"
+      className="flex h-full w-side-panel shrink-0 flex-col border-l outline-none focus-visible:ring-[3px] focus-visible:ring-ring focus-visible:ring-inset"
+    >
       <div className="flex items-center justify-between p-3">
         <h2 className="text-sm font-semibold">Contact</h2>
         <Button variant="ghost" size="icon" className="size-7" aria-label="Close" title="Close" onClick={onClose}>
@@ -105,36 +117,13 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
       <ScrollArea className="min-h-0 flex-1">
         <div className="flex flex-col gap-4 p-4">
           {error && <p className="text-sm text-destructive">{error}</p>}
-          {!contact && !error && <p className="text-sm text-muted-foreground">Loading…</p>}
-          {contact && (
+          {!loaded && !error && <p className="text-sm text-muted-foreground">Loading…</p>}
+          {loaded && (
             <>
-              <div className="flex flex-col items-center gap-1 text-center wrap-anywhere">
-                <div
-                  className="flex size-16 items-center justify-center rounded-full bg-muted text-lg font-medium"
-                  aria-hidden
-                >
-                  {contactInitials(name)}
-                </div>
-                <p className="font-semibold">{name}</p>
-                {contact.companyName && <p className="text-xs text-muted-foreground">{contact.companyName}</p>}
-              </div>
-              {(contact.email || contact.phone) && (
-                <div className="flex flex-col gap-1 text-sm">
-                  {contact.email && <p className="break-all">{contact.email}</p>}
-                  {contact.phone && <p>{contact.phone}</p>}
-                </div>
-              )}
-              {tags.length > 0 && (
-                <ul aria-label="Tags" className="flex flex-wrap gap-1">
-                  {tags.map((tag) => (
-                    <li
-                      key={tag}
-                      className="max-w-full rounded-full bg-secondary px-2 py-0.5 text-xs font-medium wrap-anywhere text-secondary-foreground"
-                    >
-                      {tag}
-                    </li>
-                  ))}
-                </ul>
+              {contact ? (
+                <ContactBlock contact={contact} />
+              ) : (
+                <p className="text-sm text-muted-foreground">{CONTACT_NOT_FOUND}</p>
               )}
               {tasks.length > 0 && (
                 <PanelSection title="Tasks">
@@ -164,7 +153,7 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
                   placeholder="Add a note…"
                   value={noteText}
                   onChange={(e) => setNoteText(e.target.value)}
-                  className="min-h-16 w-full resize-none rounded-md border border-input bg-transparent p-2 text-sm outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50 dark:bg-input/30"
+                  className="min-h-16 w-full resize-none rounded-md border border-input bg-transparent p-2 text-sm outline-none placeholder:text-muted-foreground focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring dark:bg-input/30"
                 />
                 <Button size="sm" className="self-start" disabled={saving || noteText.trim() === ""} onClick={saveNote}>
                   Save note
@@ -183,5 +172,43 @@ export function ContactPanel({ locationId, contactId, onClose }: ContactPanelPro
         </div>
       </ScrollArea>
     </aside>
+  );
+}
+
+/** Who the contact is: initials, name, company, how to reach them, tags. */
+function ContactBlock({ contact }: { contact: GhlContact }) {
+  const name = contactName(contact);
+  const tags = contact.tags ?? [];
+  return (
+    <>
+      <div className="flex flex-col items-center gap-1 text-center wrap-anywhere">
+        <div
+          className="flex size-16 items-center justify-center rounded-full bg-muted text-lg font-medium"
+          aria-hidden
+        >
+          {contactInitials(name)}
+        </div>
+        <p className="font-semibold">{name}</p>
+        {contact.companyName && <p className="text-xs text-muted-foreground">{contact.companyName}</p>}
+      </div>
+      {(contact.email || contact.phone) && (
+        <div className="flex flex-col gap-1 text-sm">
+          {contact.email && <p className="break-all">{contact.email}</p>}
+          {contact.phone && <p>{contact.phone}</p>}
+        </div>
+      )}
+      {tags.length > 0 && (
+        <ul aria-label="Tags" className="flex flex-wrap gap-1">
+          {tags.map((tag) => (
+            <li
+              key={tag}
+              className="max-w-full rounded-full bg-secondary px-2 py-0.5 text-xs font-medium wrap-anywhere text-secondary-foreground"
+            >
+              {tag}
+            </li>
+          ))}
+        </ul>
+      )}
+    </>
   );
 }

@@ -138,7 +138,7 @@ export function AiSettingsTab() {
           <Row label="Model">
             <select
               aria-label="Model"
-              className="min-w-0 max-w-56 rounded-md border border-input bg-background px-2 py-1 text-sm outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring/50"
+              className="min-w-0 max-w-56 rounded-md border border-input bg-background px-2 py-1 text-sm outline-none focus-visible:border-ring focus-visible:ring-[3px] focus-visible:ring-ring"
               value={model ?? ""}
               onChange={(e) => setModel(e.target.value || null)}
             >

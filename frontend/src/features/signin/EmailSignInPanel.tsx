@@ -69,7 +69,7 @@ export function EmailSignInPanel({ onSignedIn, onCancel }: EmailSignInPanelProps
   return (
     <div className="flex w-80 flex-col gap-4">
       <div className="flex items-center justify-between">
-        <h2 className="text-sm font-semibold">Sign In With Email</h2>
+        <h1 className="text-sm font-semibold">Sign In With Email</h1>
         <Button variant="ghost" size="sm" disabled={busy} onClick={onCancel}>
           Cancel
         </Button>

@@ -119,7 +119,7 @@ export function SignInGate({ children }: SignInGateProps) {
   }
 
   return (
-    <div className="h-full overflow-y-auto">
+    <main className="h-full overflow-y-auto">
       <div className="flex min-h-full items-center justify-center px-6 py-10">
         {emailOpen ? (
           <EmailSignInPanel
@@ -138,15 +138,19 @@ export function SignInGate({ children }: SignInGateProps) {
           />
         )}
       </div>
-    </div>
+    </main>
   );
 }
 
+// The screens without a title of their own still name the app for assistive technology.
+const APP_HEADING = <h1 className="sr-only">Kestrovane Zidad</h1>;
+
 function CenteredNote({ children }: { children: ReactNode }) {
   return (
-    <div className="flex h-full items-center justify-center">
+    <main className="flex h-full items-center justify-center">
+      {APP_HEADING}
       <p className="text-center text-sm text-muted-foreground">{children}</p>
-    </div>
+    </main>
   );
 }
 
@@ -160,11 +164,12 @@ function SignedInProblem({
   signingOut: boolean;
 }) {
   return (
-    <div className="flex h-full flex-col items-center justify-center gap-4 px-6">
+    <main className="flex h-full flex-col items-center justify-center gap-4 px-6">
+      {APP_HEADING}
       {children}
       <Button variant="ghost" size="sm" disabled={signingOut} onClick={onSignOut}>
         Sign out
       </Button>
-    </div>
+    </main>
   );
 }

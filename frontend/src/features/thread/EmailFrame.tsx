@@ -46,7 +46,23 @@ export function frameDocument(html: string): string {
     if (href) link.setAttribute("href", href);
     else link.removeAttribute("href");
   }
-  return `<!DOCTYPE html>${doc.documentElement.outerHTML}`;
+  return `${doctypeOf(doc)}${doc.documentElement.outerHTML}`;
+}
+
+/**
+ * The mail's own doctype, identifiers included (they choose the rendering
+ * mode), or nothing when it has none.
+ */
+function doctypeOf(doc: Document): string {
+  const type = doc.doctype;
+  if (!type) return "";
+  const quoted = (id: string) => (id.includes('"') ? `'${id}'` : `"${id}"`);
+  const ids = type.publicId
+    ? ` PUBLIC ${quoted(type.publicId)}${type.systemId ? ` ${quoted(type.systemId)}` : ""}`
+    : type.systemId
+      ? ` SYSTEM ${quoted(type.systemId)}`
+      : "";
+  return `<!DOCTYPE ${type.name}${ids}>`;
 }
 
 /**

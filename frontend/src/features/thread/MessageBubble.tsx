@@ -34,7 +34,8 @@ export function MessageBubble({ locationId, message }: MessageBubbleProps) {
             <p>{message.body || (message.html ? "(HTML content)" : "(no content)")}</p>
           </>
         )}
-        {message.dateAdded && <p className="mt-1 text-[10px] opacity-60">{localDateTime(message.dateAdded)}</p>}
+        {/* In the text's own colour: any transparency takes the small time below the text's contrast. */}
+        {message.dateAdded && <p className="mt-1 text-[10px]">{localDateTime(message.dateAdded)}</p>}
       </div>
       {voicemail && <VoicemailPlayer locationId={locationId} messageId={message.id} />}
       {email && (

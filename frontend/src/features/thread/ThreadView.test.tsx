@@ -134,7 +134,8 @@ describe("header actions", () => {
     expect(bridge.callsOf("update_conversation")[0].args).toEqual({
       locationId: "L1",
       conversationId: "c1",
-      request: { starred: true },
+      // The CRM refuses an update whose body has no location.
+      request: { locationId: "L1", starred: true },
     });
     await act(async () => answer.reject("Rate limit exceeded – retry after a moment."));
     expect(star).toHaveAttribute("aria-pressed", "false");
@@ -573,9 +574,26 @@ describe("frameDocument", () => {
   it("keeps the rest of the mail as it came", () => {
     const html = '<html><head><style>p { color: red }</style></head><body><p class="x">Hello <b>there</b></p></body></html>';
     const out = frameDocument(html);
-    expect(out.startsWith("<!DOCTYPE html>")).toBe(true);
+    expect(out.startsWith("<html>")).toBe(true);
     expect(out).toContain("<style>p { color: red }</style>");
     expect(out).toContain('<p class="x">Hello <b>there</b></p>');
+  });
+
+  // The doctype chooses how the mail is laid out: it is the sender's, or none.
+  const XHTML_PUBLIC = "-//W3C//DTD XHTML 1.0 Transitional//EN";
+  const XHTML_SYSTEM = "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd";
+  it.each([
+    ["none", "<p>Hi</p>", null],
+    ["the standard one", "<!doctype html><p>Hi</p>", ["html", "", ""]],
+    ["a public one with its system id", `<!DOCTYPE html PUBLIC "${XHTML_PUBLIC}" "${XHTML_SYSTEM}"><p>Hi</p>`, ["html", XHTML_PUBLIC, XHTML_SYSTEM]],
+    ["a public one alone", '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN"><p>Hi</p>', ["html", "-//W3C//DTD HTML 4.01 Transitional//EN", ""]],
+    ["a system one alone", '<!DOCTYPE html SYSTEM "about:legacy-compat"><p>Hi</p>', ["html", "", "about:legacy-compat"]],
+    ["an id holding a double quote", `<!DOCTYPE html PUBLIC 'odd "id"'><p>Hi</p>`, ["html", 'odd "id"', ""]],
+  ])("keeps the mail's doctype: %s", (_, html, expected) => {
+    const out = frameDocument(html);
+    const type = new DOMParser().parseFromString(out, "text/html").doctype;
+    expect(type && [type.name, type.publicId, type.systemId]).toEqual(expected);
+    expect(out.match(/<!doctype/gi)?.length ?? 0).toBe(expected ? 1 : 0);
   });
 });
 

@@ -1,5 +1,5 @@
 import { SparklesIcon, StarIcon, Trash2Icon, UserIcon, UsersIcon, type LucideIcon } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+import { useCallback, useEffect, useEffectEvent, useMemo, useRef, useState, type ReactNode, type Ref, type RefObject } from "react";
 import { Button } from "@/components/ui/button";
 import { ScrollArea } from "@/components/ui/scroll-area";
 import { Separator } from "@/components/ui/separator";
@@ -83,9 +83,11 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
     shownRef.current = `${locationId}\n${conversationId}`;
   }, [locationId, conversationId]);
 
+  // The record's other fields are read as they are when the load starts.
+  const recordStarred = useEffectEvent(() => conversation.starred ?? false);
   useEffect(() => {
     setError(null);
-    setStarred(conversation.starred ?? false);
+    setStarred(recordStarred());
     setParticipants(null);
     let stale = false;
     getMessages({ locationId, conversationId, limit: MESSAGE_LIMIT }).then(
@@ -102,20 +104,68 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
     return () => {
       stale = true;
     };
-    // The record's other fields are read as they are when the load starts.
-  }, [loadKey]);
+  }, [locationId, conversationId, loadKey]);
 
   // Scroll to the newest message once the list is drawn.
   const listRef = useRef<HTMLDivElement>(null);
+  // Whether the reader is at the newest message, and the scroll position that was judged.
+  const atBottom = useRef(true);
+  const judgedTop = useRef(0);
   const lastId = messages && messages.length > 0 ? messages[messages.length - 1].id : null;
   useEffect(() => {
     if (lastId === null) return;
     const frame = requestAnimationFrame(() => {
       const viewport = listRef.current?.closest<HTMLElement>('[data-slot="scroll-area-viewport"]');
-      if (viewport) viewport.scrollTop = viewport.scrollHeight;
+      if (viewport) toBottom(viewport, atBottom, judgedTop);
     });
     return () => cancelAnimationFrame(frame);
   }, [lastId, messages]);
+
+  // A reader at the newest message stays there when the thread changes size
+  // (a side panel, the window, an e-mail frame growing: text wraps anew); one
+  // who scrolled up is left where they are.
+  useEffect(() => {
+    const list = listRef.current;
+    const viewport = list?.closest<HTMLElement>('[data-slot="scroll-area-viewport"]');
+    if (!list || !viewport) return;
+    // Only a move away from the position last judged says where the reader
+    // is: the event of a move can come late, with a layout changed since.
+    const onScroll = () => {
+      const top = viewport.scrollTop;
+      if (Math.abs(top - judgedTop.current) < 1) return;
+      judgedTop.current = top;
+      atBottom.current = viewport.scrollHeight - viewport.clientHeight - top <= 2;
+    };
+    viewport.addEventListener("scroll", onScroll, { passive: true });
+    const observer = new ResizeObserver(() => {
+      if (atBottom.current) toBottom(viewport, atBottom, judgedTop);
+    });
+    observer.observe(viewport);
+    observer.observe(list);
+    return () => {
+      viewport.removeEventListener("scroll", onScroll);
+      observer.disconnect();
+    };
+  }, []);
+
+  // Focus goes into a side panel when it opens, and back to the action that
+  // opened it when it closes (the header's actions are redrawn by then).
+  const openers = useRef<Partial<Record<"contact" | "ai", HTMLButtonElement | null>>>({});
+  const returnFocusTo = useRef<ThreadSidePanel>(null);
+  const openPanel = (which: "contact" | "ai") => {
+    returnFocusTo.current = null;
+    setSidePanel(which);
+  };
+  const closePanel = () => {
+    returnFocusTo.current = sidePanel;
+    setSidePanel(null);
+  };
+  useEffect(() => {
+    const opener = returnFocusTo.current;
+    if (sidePanel !== null || opener === null) return;
+    returnFocusTo.current = null;
+    openers.current[opener]?.focus();
+  }, [sidePanel]);
 
   const history = useMemo(() => (messages ? chatHistory(messages) : null), [messages]);
   const reload = useCallback(() => setReloads((n) => n + 1), []);
@@ -124,7 +174,7 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
     const previous = starred;
     const asked = shownRef.current;
     setStarred(!previous);
-    updateConversation(locationId, conversationId, { starred: !previous }).catch((e: unknown) => {
+    updateConversation(locationId, conversationId, { locationId, starred: !previous }).catch((e: unknown) => {
       if (shownRef.current !== asked) return;
       setStarred(previous);
       setError(errorText(e));
@@ -176,7 +226,7 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
 
   return (
     <div className="@container flex h-full min-w-0 overflow-hidden">
-      <div className="flex min-w-0 flex-1 flex-col">
+      <main className="flex min-w-0 flex-1 flex-col">
         <header className="flex items-center gap-3 p-4">
           <div
             className="flex size-8 shrink-0 items-center justify-center rounded-full bg-muted text-sm text-muted-foreground"
@@ -201,9 +251,25 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
               />
               {/* A failed probe still opens the panel, which shows why the assistant cannot work. */}
               {(ai.available || ai.error !== null) && (
-                <HeaderAction title="AI Assistant" icon={SparklesIcon} onClick={() => setSidePanel("ai")} />
+                <HeaderAction
+                  ref={(el) => {
+                    openers.current.ai = el;
+                  }}
+                  title="AI Assistant"
+                  icon={SparklesIcon}
+                  onClick={() => openPanel("ai")}
+                />
               )}
-              {contactId && <HeaderAction title="View contact" icon={UserIcon} onClick={() => setSidePanel("contact")} />}
+              {contactId && (
+                <HeaderAction
+                  ref={(el) => {
+                    openers.current.contact = el;
+                  }}
+                  title="View contact"
+                  icon={UserIcon}
+                  onClick={() => openPanel("contact")}
+                />
+              )}
               <HeaderAction
                 title="Participants"
                 icon={UsersIcon}
@@ -223,7 +289,8 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
           <div className="border-b bg-muted/50 px-4 py-2 text-xs">{participantsText(participants)}</div>
         )}
         <Separator />
-        <ScrollArea className="min-h-0 flex-1">
+        {/* Focusable so that the keyboard can scroll a thread with nothing else to focus in it. */}
+        <ScrollArea className="min-h-0 flex-1" focusable>
           <div ref={listRef} role="log" aria-label="Messages" className="flex flex-col gap-3 p-4">
             {error && <p className="text-sm text-destructive">{error}</p>}
             {messages === null && !error && <p className="text-sm text-muted-foreground">Loading messages…</p>}
@@ -231,9 +298,9 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
           </div>
         </ScrollArea>
         {renderComposer?.({ conversation, locationId, messages: messages ?? [], reload })}
-      </div>
+      </main>
       {panel === "contact" && contactId && (
-        <ContactPanel locationId={locationId} contactId={contactId} onClose={() => setSidePanel(null)} />
+        <ContactPanel locationId={locationId} contactId={contactId} onClose={closePanel} />
       )}
       {panel === "ai" && (
         <AiAssistantPanel
@@ -242,14 +309,22 @@ export function ThreadView({ locationId, conversation, onDeleted, renderComposer
           contactId={contactId}
           messages={history}
           loadError={loadError}
-          onClose={() => setSidePanel(null)}
+          onClose={closePanel}
         />
       )}
     </div>
   );
 }
 
+/** Shows the newest message and takes that position as the reader's. */
+function toBottom(viewport: HTMLElement, atBottom: RefObject<boolean>, judgedTop: RefObject<number>) {
+  viewport.scrollTop = viewport.scrollHeight;
+  atBottom.current = true;
+  judgedTop.current = viewport.scrollTop;
+}
+
 function HeaderAction({
+  ref,
   title,
   icon: Icon,
   onClick,
@@ -257,6 +332,7 @@ function HeaderAction({
   pressed,
   iconClassName,
 }: {
+  ref?: Ref<HTMLButtonElement>;
   title: string;
   icon: LucideIcon;
   onClick: () => void;
@@ -266,6 +342,7 @@ function HeaderAction({
 }) {
   return (
     <Button
+      ref={ref}
       variant="ghost"
       size="icon"
       className="size-8"
