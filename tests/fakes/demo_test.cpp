@@ -384,7 +384,8 @@ TEST(DemoCrm, SearchesKeepWhatHoldsTheirText) {
     EXPECT_EQ(ids_of(answer, "conversations"), c.ids);
   }
   // The total counts every match, past the limit too.
-  const json::Value* total = demo.conversations("loc-harbour", "", "2").find("total");
+  const json::Value first_two = demo.conversations("loc-harbour", "", "2");
+  const json::Value* total = first_two.find("total");
   ASSERT_TRUE(total && total->is_number());
   EXPECT_EQ(total->as_number().as_i64(), 5);
 

@@ -109,6 +109,7 @@ void narrow(json::Value& answer, std::string_view list_key, const Keys& keys, co
 struct Sent {
   std::string location;
   std::string conversation_id;
+  std::string_view conversation_type;  // of a conversation the send opens
   json::Value message;  // as the thread lists it
   std::int64_t at_ms = 0;
   json::Value email;  // the e-mail store's record, for an e-mail
@@ -241,7 +242,7 @@ class SeededCrm {
     put(c, "id", s.conversation_id);
     put(c, "locationId", s.location);
     put(c, "contactId", text_of(s.message, "contactId"));
-    put(c, "type", text_of(s.message, "messageType") == "TYPE_EMAIL" ? "TYPE_EMAIL" : "TYPE_PHONE");
+    put(c, "type", std::string(s.conversation_type));
     put(c, "unreadCount", 0);
     put(c, "starred", false);
     put(c, "inbox", true);
@@ -316,6 +317,7 @@ class SeededCrm {
     const int n = ++sends_;
     Sent s;
     s.location = location;
+    s.conversation_type = channel->conversation_type;
     s.at_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
     s.conversation_id = text_of(asked, "conversationId");
     if (s.conversation_id.empty()) s.conversation_id = conversation_of(location, contact_id);
