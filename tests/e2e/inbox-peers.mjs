@@ -57,8 +57,8 @@ export function accountServer({ locations, me = { name: "Casey Writer", email: "
 
 /**
  * A CRM holding the given conversations and their messages. Sends answer
- * with a new message in the conversation (or a new conversation for a
- * contact without one); uploads answer one address per file part.
+ * with the message's id and its conversation (a new one for a contact
+ * without one); uploads answer one address per file part.
  */
 export function crmServer({ conversations, messages, contacts = [], phoneNumbers = {} }) {
   let sent = 0;
@@ -84,7 +84,8 @@ export function crmServer({ conversations, messages, contacts = [], phoneNumbers
       const conversationId =
         body.conversationId ?? conversations.find((c) => c.contactId === body.contactId)?.id ?? `conv-new-${sent}`;
       sent += 1;
-      return [200, { messageId: `sent-${sent}`, message: { id: `sent-${sent}`, conversationId } }];
+      // The documented answer of a send.
+      return [200, { conversationId, messageId: `sent-${sent}`, status: "delivered" }];
     }
     const notes = r.path.match(/^\/contacts\/([^/]+)\/notes$/);
     if (r.method === "POST" && notes) {

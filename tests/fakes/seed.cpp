@@ -50,19 +50,6 @@ std::optional<std::chrono::milliseconds> offset_of(std::string_view text) {
   return std::chrono::milliseconds(sign * n * unit);
 }
 
-std::string rfc3339_ms(Clock::time_point t) {
-  using namespace std::chrono;
-  const auto ms = floor<milliseconds>(t);
-  const auto day = floor<days>(ms);
-  const year_month_day ymd{day};
-  const hh_mm_ss hms{ms - day};
-  char out[32];
-  std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
-                static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()),
-                static_cast<int>(hms.subseconds().count()));
-  return out;
-}
 
 // Replaces every time marker in the tree; the first bad one is the error.
 void resolve_times(json::Value& v, Clock::time_point now, std::string& error) {
@@ -93,6 +80,20 @@ void resolve_times(json::Value& v, Clock::time_point now, std::string& error) {
 }
 
 }  // namespace
+
+std::string rfc3339_ms(Clock::time_point t) {
+  using namespace std::chrono;
+  const auto ms = floor<milliseconds>(t);
+  const auto day = floor<days>(ms);
+  const year_month_day ymd{day};
+  const hh_mm_ss hms{ms - day};
+  char out[32];
+  std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
+                static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()),
+                static_cast<int>(hms.subseconds().count()));
+  return out;
+}
 
 std::optional<Seed> read_seed(const std::string& path, std::string& error, Clock::time_point now) {
   std::ifstream in(path, std::ios::binary);
@@ -156,43 +157,6 @@ std::optional<Seed> read_seed(const std::string& path, std::string& error, Clock
     }
   }
   return seed;
-}
-
-void install_crm_routes(FakeServer& crm, const std::vector<SeedRoute>& routes) {
-  // Group the routes by method and pattern; the first match of a group wins.
-  crm.on("GET", "*", Reply::json(R"({"message":"Not found in the demo data"})", 404));
-  crm.on("POST", "*", Reply::json(R"({"message":"Not found in the demo data"})", 404));
-  crm.on("PUT", "*", Reply::json(R"({"message":"Not found in the demo data"})", 404));
-  crm.on("DELETE", "*", Reply::json(R"({"message":"Not found in the demo data"})", 404));
-  auto shared = std::make_shared<std::vector<SeedRoute>>(routes);
-  for (const char* method : {"GET", "POST", "PUT", "DELETE"}) {
-    std::vector<std::string> patterns;
-    for (const auto& r : *shared)
-      if (r.method == method && std::find(patterns.begin(), patterns.end(), r.path) == patterns.end())
-        patterns.push_back(r.path);
-    // A later registration wins in FakeServer: register the general ones first.
-    for (auto it = patterns.rbegin(); it != patterns.rend(); ++it) {
-      std::string m = method, pattern = *it;
-      crm.on(m, pattern, [shared, m, pattern](const RecordedRequest& req) {
-        auto auth = req.header("Authorization").value_or("");
-        if (auth.rfind("Bearer crm-", 0) != 0) return Reply::json(R"({"message":"Invalid JWT"})", 401);
-        auto pairs = net::form_decode(req.query);
-        for (const auto& r : *shared) {
-          if (r.method != m || r.path != pattern) continue;
-          bool ok = true;
-          for (const auto& want : r.query)
-            ok = ok && std::find(pairs.begin(), pairs.end(), want) != pairs.end();
-          if (r.body_contains) ok = ok && req.body.find(*r.body_contains) != std::string::npos;
-          if (ok) {
-            Reply reply = Reply::json(r.answer, r.status);
-            reply.content_type = r.content_type;
-            return reply;
-          }
-        }
-        return Reply::json(R"({"message":"Not found in the demo data"})", 404);
-      });
-    }
-  }
 }
 
 }  // namespace kz::fakes

@@ -1,6 +1,9 @@
 #pragma once
 // The CRM contact and the two answers that carry contacts. A contact only
 // flows from a CRM answer into a front-end result; dates stay the CRM's text.
+// The CRM documents the id as optional: a contact asked for by its id is
+// shown without one, while a list leaves such a contact out (its rows are
+// keyed by id).
 
 #include <cstdint>
 #include <deque>
@@ -18,7 +21,7 @@
 namespace kz::ghl {
 
 struct GhlContact {
-  std::string id;
+  OptText id;
   OptText location_id;
   OptText first_name;
   OptText last_name;

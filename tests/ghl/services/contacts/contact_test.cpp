@@ -1,7 +1,9 @@
 // The contact record and the two answers that carry contacts.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -88,6 +90,16 @@ std::string with_only_id(std::string_view key, std::string_view written) {
   return s;
 }
 
+// The written contact without an id and with the given keys set.
+std::string without_id(std::initializer_list<std::pair<std::string_view, std::string_view>> set = {}) {
+  std::string s = std::string(kOnlyId).replace(6, 4, "null");
+  for (const auto& [key, written] : set) {
+    std::string from = "\"" + std::string(key) + "\":null";
+    s.replace(s.find(from), from.size(), "\"" + std::string(key) + "\":" + std::string(written));
+  }
+  return s;
+}
+
 TEST(Contact, EveryFieldIsWrittenBackInDeclarationOrder) {
   const std::string expected = object_of(false);
   EXPECT_EQ(decoded<GhlContact>(object_of(false)), expected);
@@ -115,11 +127,13 @@ TEST(Contact, ReadingCases) {
       {decoded<GhlContact>, R"({"id":"c1","tags":[]})", with_only_id("tags", "[]")},
       {decoded<GhlContact>, R"({"id":"c1","dateAdded":"yesterday"})", with_only_id("dateAdded", R"("yesterday")")},
       {decoded<GhlContact>, R"({"id":"c1","customFields":[]})", with_only_id("customFields", "[]")},
+      // The id may be missing or null; it is written as null.
+      {decoded<GhlContact>, R"({})", without_id()},
+      {decoded<GhlContact>, R"({"id":null})", without_id()},
+      {decoded<GhlContact>, R"({"name":"Ann","email":"a@b"})", without_id({{"name", R"("Ann")"}, {"email", R"("a@b")"}})},
       // Failures.
-      {decoded<GhlContact>, R"({})", "error: missing field `id`"},
-      {decoded<GhlContact>, R"({"name":"Ann","email":"a@b"})", "error: missing field `id`"},
-      {decoded<GhlContact>, R"({"id":null})", "error: invalid type: null, expected a string"},
       {decoded<GhlContact>, R"({"id":17})", "error: invalid type: integer `17`, expected a string"},
+      {decoded<GhlContact>, R"({"id":["c1"]})", "error: invalid type: sequence, expected a string"},
       {decoded<GhlContact>, R"({"id":"c1","name":null,"name":"b"})", "error: duplicate field `name`"},
       {decoded<GhlContact>, R"({"id":"a","id":"a"})", "error: duplicate field `id`"},
       // The first failure in reading order is reported, before the missing id.
@@ -188,7 +202,13 @@ TEST(ContactResponse, ReadingCases) {
       {decoded<R>, R"([null,null,null])", "error: trailing characters"},
       {decoded<R>, R"({"contact":null,"contact":{"id":"c1"}})", "error: duplicate field `contact`"},
       {decoded<R>, R"({"matchingField":5})", "error: invalid type: integer `5`, expected a string"},
-      {decoded<R>, R"({"contact":{"name":"x"}})", "error: missing field `id`"},
+      // A contact without an id (missing or null) is still the contact; an id of another kind fails.
+      {decoded<R>, R"({"contact":{"name":"x"}})",
+       R"({"contact":)" + without_id({{"name", R"("x")"}}) + R"(,"matchingField":null})"},
+      {decoded<R>, R"({"contact":{"id":null,"name":"x"},"matchingField":"email"})",
+       R"({"contact":)" + without_id({{"name", R"("x")"}}) + R"(,"matchingField":"email"})"},
+      {decoded<R>, R"({"contact":{"id":5,"name":"x"}})", "error: invalid type: integer `5`, expected a string"},
+      {decoded<R>, R"({"contact":{"name":"x","email":5}})", "error: invalid type: integer `5`, expected a string"},
       {decoded<R>, R"({"contact":[]})", "error: invalid length 0, expected struct GhlContact with 32 elements"},
       {decoded<R>, "", "error: EOF while parsing a value"},
       {decoded<R>, "null", "error: invalid type: null, expected struct GhlContactResponse"},
