@@ -17,6 +17,10 @@ const SEARCHES = LOCATIONS * QUERIES.length;
 const ALL_ANSWERED_MS = 45_000;
 const LOCAL_MS = 100;
 const CLICK_MS = 1000;
+// The newest keystroke's run is the one the user waits for: it starts ahead of
+// the older runs still queued, so it needs a few CRM round trips, not the
+// whole backlog (every queued search in order would be about 8 of them).
+const NEWEST_RUN_MS = 4 * SLOW_MS;
 // One thread per pending call would be over a thousand; a bounded app stays far below.
 const MAX_THREADS = 400;
 
@@ -176,6 +180,7 @@ test("a thousand searches on a slow CRM are all answered while local commands an
   const idle = threads();
   let peak = idle;
   let slowest = 0;
+  let newestRun = 0;
   const sampler = setInterval(() => (peak = Math.max(peak, threads())), 100);
   try {
     const calls = [];
@@ -213,12 +218,16 @@ test("a thousand searches on a slow CRM are all answered while local commands an
     }
     assert.equal(keys.size, SEARCHES);
     assert.equal(seen.slow, SEARCHES);
+    const newest = QUERIES[QUERIES.length - 1];
+    newestRun = Math.max(...answers.filter((a) => a.key.endsWith(`:${newest}`)).map((a) => a.ms));
+    assert.ok(newestRun < NEWEST_RUN_MS, `the newest run was answered after ${(newestRun / 1000).toFixed(1)} s`);
   } finally {
     clearInterval(sampler);
   }
   assert.ok(peak <= MAX_THREADS, `the app peaked at ${peak} threads`);
   console.log(
-    `threads: ${idle} before, peak ${peak} with ${SEARCHES} searches pending; the last answered after ${slowest.toFixed(0)} ms`,
+    `threads: ${idle} before, peak ${peak} with ${SEARCHES} searches pending; the last answered after ${slowest.toFixed(0)} ms, ` +
+      `the newest run after ${newestRun.toFixed(0)} ms`,
   );
 });
 
