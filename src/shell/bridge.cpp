@@ -98,7 +98,7 @@ Plugin event_module(EventHub& hub) {
   Plugin p{"event", {}, {}};
   p.commands["listen"] = guarded([&hub](App& app, PluginCall& call) {
     auto a = args_of(app, call);
-    std::string event = a.text("event");
+    std::string event = a.text("event", commands::kMaxShortTextBytes);
     auto id = a.value<std::int64_t>("handler");
     if (event.empty()) throw commands::ArgFailure{"the event name is empty"};
     hub.listen_page(std::move(event), static_cast<std::uint64_t>(id));
@@ -178,6 +178,11 @@ bool same_key(std::string_view a, std::string_view b) {
 }  // namespace
 
 void Bridge::handle(std::string_view message, const CallSite& site, commands::Reply reply) {
+  // As long as the longest answer: room for the largest upload a user makes.
+  if (message.size() > kMaxAnswerBytes) {
+    reply.send(commands::Outcome::failure("invalid IPC message: it is longer than " + size_text(kMaxAnswerBytes)));
+    return;
+  }
   auto parsed = json::parse(message);
   const json::Value* cmd = parsed ? parsed.value().find("cmd") : nullptr;
   if (!cmd || !cmd->is_string()) {
