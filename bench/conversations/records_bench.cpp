@@ -105,12 +105,39 @@ void measure(const char* what, std::string body) {
               command_peak / size);
 }
 
+// An answer as the command takes it (decoded, body released, result
+// written within the page's bound): what comes of it, the peak heap and the time.
+template <class T>
+void command_path(const char* what, std::string body) {
+  const double mb = static_cast<double>(body.size()) / 1e6;
+  bench::PeakMeter meter;
+  auto t0 = Clock::now();
+  std::size_t size = body.size();
+  auto decoded = ghl::decode_json<T>(body);
+  std::string().swap(body);
+  std::string outcome;
+  if (!decoded) {
+    outcome = ghl::ghl_error_text(decoded.error());
+  } else {
+    auto result = ghl::write_result(*decoded, size);
+    outcome = result ? "a result of " + std::to_string(result->size() / 1'000'000) + " MB"
+                     : ghl::ghl_error_text(result.error());
+  }
+  auto t1 = Clock::now();
+  std::printf("%s, %.0f MB: peak heap %.0f MB, %.2f s: %s\n", what, mb, static_cast<double>(meter.extra()) / 1e6,
+              std::chrono::duration<double>(t1 - t0).count(), outcome.c_str());
+}
+
 }  // namespace
 
 int main() {
   bench::t_counted = true;
   measure<ghl::GhlConversationsResponse>("search_conversations answer", search_answer(5'000'000));
   measure<ghl::GhlMessagesResponse>("get_messages answer", messages_answer(2'000'000));
-  measure<ghl::GhlMessagesResponse>("get_messages answer of minimal messages", minimal_messages_answer(1'000'000));
+  std::printf("bounded answers (a reading holds at most %zu MiB, a result at most %zu MiB):\n", json::kReadBudget >> 20,
+              kMaxAnswerBytes >> 20);
+  for (std::size_t mb : {10, 60})
+    command_path<ghl::GhlMessagesResponse>("  minimal messages", minimal_messages_answer(mb * 1'000'000));
+  command_path<ghl::GhlMessagesResponse>("  full messages", messages_answer(60'000'000));
   return 0;
 }

@@ -171,6 +171,45 @@ TEST(MemoryCommands, MissingOrNonTextArgumentsAreRefusedBeforeAnythingIsWritten)
   EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "0");
 }
 
+// What is kept has its bounds: an id of 1 KiB, a memory of 1 MiB, a model
+// name of 4 KiB. One byte past is refused before anything is written; the
+// bound itself is taken.
+TEST(MemoryCommands, TextsPastTheirBoundsAreRefusedBeforeAnythingIsWritten) {
+  CommandHarness h;
+  const std::string id_over(1025, 'c'), id_huge(2 << 20, 'c'), memory_over((1 << 20) + 1, 'm'), model_over(4097, 'n');
+  auto args = [](const std::string& location, const std::string& contact, const std::string& content) {
+    return R"({"locationId":")" + location + R"(","contactId":")" + contact + R"(","content":")" + content + R"("})";
+  };
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"ai_update_contact_memory", args("l", "c", memory_over),
+       "invalid args `content` for command `ai_update_contact_memory`: a text of at most 1 MiB is expected, got "
+       "1048577 bytes"},
+      {"ai_update_contact_memory", args("l", id_over, "x"),
+       "invalid args `contactId` for command `ai_update_contact_memory`: a text of at most 1024 bytes is expected, "
+       "got 1025 bytes"},
+      {"ai_get_contact_memory", args(id_huge, "c", ""),
+       "invalid args `locationId` for command `ai_get_contact_memory`: a text of at most 1024 bytes is expected, got "
+       "2 MiB"},
+      {"ai_list_memory_revisions", args("l", id_huge, ""),
+       "invalid args `contactId` for command `ai_list_memory_revisions`: a text of at most 1024 bytes is expected, "
+       "got 2 MiB"},
+      {"ai_set_settings", R"({"model":")" + model_over + R"("})",
+       "invalid args `model` for command `ai_set_settings`: a text of at most 4096 bytes is expected, got 4097 bytes"},
+      {"ai_summarize_conversation",
+       R"({"locationId":"l","conversationId":")" + id_over + R"(","messages":[{"role":"user","content":"Hi"}]})",
+       "invalid args `conversationId` for command `ai_summarize_conversation`: a text of at most 1024 bytes is "
+       "expected, got 1025 bytes"},
+  };
+  for (const auto& [name, a, text] : cases) EXPECT_EQ(h.fails(name, a), text) << name;
+  EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "0");
+  EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM ai_settings"), "0");
+
+  const std::string longest_id(1024, 'c'), longest_memory(1 << 20, 'm');
+  EXPECT_EQ(h.ok("ai_update_contact_memory", args(longest_id, longest_id, longest_memory)), "null");
+  EXPECT_EQ(json::parse(h.ok("ai_get_contact_memory", args(longest_id, longest_id, "")))->find("content")->as_string(),
+            longest_memory);
+}
+
 TEST(MemoryCommands, ClearAllForgetsMemoriesAndSummariesButNotSettings) {
   CommandHarness h;
   h.ok("ai_set_settings", R"({"provider":"ollama","model":"m"})");

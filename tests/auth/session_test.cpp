@@ -9,6 +9,7 @@
 
 #include "auth/session.hpp"
 #include "fakes/session_rig.hpp"
+#include "shell/token_commands.hpp"
 
 using namespace kz;
 using namespace std::chrono_literals;
@@ -215,6 +216,42 @@ TEST(RestoreSession, StoresAnyText) {
   EXPECT_EQ(rig.account.requests().at(0).header("Authorization").value_or("?"), "Bearer ");
   EXPECT_EQ(rig.call("restore_session", R"({"token":"fake-session-token"})"), Outcome::success("null"));
   EXPECT_TRUE(rig.call("get_me").ok);
+}
+
+// Kept in memory, as the Secret Service would keep it.
+class MemorySecrets : public shell::SecretStore {
+ public:
+  Result<Unit, std::string> save(std::string_view, std::string_view secret) override {
+    kept = std::string(secret);
+    return Unit{};
+  }
+  Result<std::optional<std::string>, std::string> load(std::string_view) override { return kept; }
+  Result<Unit, std::string> clear(std::string_view) override {
+    kept.reset();
+    return Unit{};
+  }
+  std::optional<std::string> kept;
+};
+
+// A token is a few hundred bytes; one past 16 KiB is refused by both commands
+// that take one, and neither the session nor the keyring keeps it.
+TEST(SessionToken, OnePast16KiBIsRefusedAndNotKept) {
+  SessionRig rig(signed_out());
+  auto secrets = std::make_shared<MemorySecrets>();
+  rig.state.manage(std::make_shared<shell::SessionTokenVault>(shell::SessionTokenVault{secrets}));
+  const std::string longest(16 << 10, 't'), over = longest + "t";
+  for (const char* cmd : {"restore_session", "save_session_token"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(rig.call(cmd, R"({"token":")" + over + R"("})"),
+              Outcome::failure(std::string("invalid args `token` for command `") + cmd +
+                               "`: a text of at most 16384 bytes is expected, got 16385 bytes"));
+    EXPECT_EQ(rig.store->get_session_token(), std::nullopt);
+    EXPECT_EQ(secrets->kept, std::nullopt);
+  }
+  EXPECT_EQ(rig.call("restore_session", R"({"token":")" + longest + R"("})"), Outcome::success("null"));
+  EXPECT_EQ(rig.call("save_session_token", R"({"token":")" + longest + R"("})"), Outcome::success("null"));
+  EXPECT_EQ(rig.store->get_session_token(), longest);
+  EXPECT_EQ(secrets->kept, longest);
 }
 
 TEST(SessionToken, ALineBreakFailsEveryAuthorisedRequestAndNothingIsSent) {

@@ -145,5 +145,24 @@ TEST(Routing, ListenAndUnlistenKeepThePageRegistry) {
   EXPECT_FALSE(f.app.hub.page_listens("check-for-updates"));
 }
 
+// What the page sends has its bounds: a whole message of 64 MiB, an event
+// name of 4 KiB. Past them nothing runs and nothing is kept.
+TEST(Routing, MessagesAndEventNamesPastTheirBoundsAreRefused) {
+  Fixture f;
+  const std::string head = R"({"cmd":"echo","key":"page-key","args":{"text":")", tail = R"("}})";
+  const std::string text((std::size_t{64} << 20) - head.size() - tail.size(), 'x');
+  std::string longest = head + text + tail;
+  EXPECT_EQ(f.send_raw(longest), R"({"ok":")" + text + R"("})");
+  longest.insert(head.size(), "x");
+  EXPECT_EQ(f.send_raw(longest), R"({"err":"invalid IPC message: it is longer than 64 MiB"})");
+
+  const std::string name(4097, 'e');
+  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name + R"(","handler":1}})"),
+            R"({"err":"invalid args `event` for command `plugin:event|listen`: a text of at most 4096 bytes is expected, got 4097 bytes"})");
+  EXPECT_FALSE(f.app.hub.page_listens(name));
+  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name.substr(1) + R"(","handler":1}})"), R"({"ok":1})");
+  EXPECT_TRUE(f.app.hub.page_listens(name.substr(1)));
+}
+
 }  // namespace
 }  // namespace kz::shell
