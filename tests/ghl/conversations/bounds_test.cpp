@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ghl/crm_rig.hpp"
+#include "util/limits.hpp"
 
 namespace kz::ghl {
 namespace {

@@ -11,6 +11,7 @@
 #include "ghl/core/client.hpp"
 #include "net/base64.hpp"
 #include "net/multipart.hpp"
+#include "util/limits.hpp"
 
 namespace kz::ghl {
 namespace {
