@@ -151,10 +151,8 @@ TEST(Routing, MessagesAndEventNamesPastTheirBoundsAreRefused) {
   Fixture f;
   const std::string head = R"({"cmd":"echo","key":"page-key","args":{"text":")", tail = R"("}})";
   const std::string text((std::size_t{64} << 20) - head.size() - tail.size(), 'x');
-  std::string longest = head + text + tail;
-  EXPECT_EQ(f.send_raw(longest), R"({"ok":")" + text + R"("})");
-  longest.insert(head.size(), "x");
-  EXPECT_EQ(f.send_raw(longest), R"({"err":"invalid IPC message: it is longer than 64 MiB"})");
+  EXPECT_EQ(f.send_raw(head + text + tail), R"({"ok":")" + text + R"("})");
+  EXPECT_EQ(f.send_raw(head + text + "x" + tail), R"({"err":"invalid IPC message: it is longer than 64 MiB"})");
 
   const std::string name(4097, 'e');
   EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name + R"(","handler":1}})"),
