@@ -4,8 +4,7 @@
 // keeps answering.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { startApp } from "./lib.mjs";
+import { startWithPeers } from "./lib.mjs";
 
 const SESSION = "e2e-bounds-session";
 
@@ -20,44 +19,17 @@ const threads = {
   "c-small": minimalMessages(2),
 };
 
-// One loopback peer: `answer(req)` gives [status, body text].
-function serve(answer) {
-  const server = createServer((req, res) => {
-    req.resume();
-    req.on("end", () => {
-      const [status, body] = answer(req);
-      res.writeHead(status, { "content-type": "application/json" });
-      res.end(body);
-    });
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
-  );
-}
-
-let account, crm, app;
+let app;
 
 before(async () => {
-  account = await serve((req) => {
-    const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
-    if (token && req.headers.authorization === `Bearer ${SESSION}`)
-      return [200, JSON.stringify({ accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 })];
-    return [404, '{"message":"no route"}'];
-  });
-  crm = await serve((req) => {
+  app = await startWithPeers(SESSION, (req) => {
     const thread = req.url.match(/^\/conversations\/([^/?]+)\/messages/);
     if (thread && threads[thread[1]]) return [200, threads[thread[1]]];
     return [404, '{"message":"no route"}'];
   });
-  app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
-  assert.deepEqual(await app.invoke("restore_session", { token: SESSION }), { ok: null });
 });
 
-after(async () => {
-  await app?.close();
-  for (const peer of [account, crm]) peer?.server.closeAllConnections();
-  await Promise.all([account, crm].map((p) => p && new Promise((r) => p.server.close(r))));
-});
+after(() => app?.closeWithPeers());
 
 test("answers that would grow past the bounds end in the size error, and the app keeps answering", async () => {
   const cases = [

@@ -2,50 +2,25 @@
 // search. Each late answer must reach the page and leave the app running.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { sleep, startApp } from "./lib.mjs";
+import { sleep, startWithPeers } from "./lib.mjs";
 
 const SESSION = "e2e-late-session";
 const LATE_MS = 20_000;
 
-function serve(handle) {
-  const server = createServer((req, res) => {
-    req.resume();
-    req.on("end", () => handle(req, (status, body) => {
-      res.writeHead(status, { "content-type": "application/json" });
-      res.end(JSON.stringify(body));
-    }));
-  });
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
-  );
-}
-
-let account, crm, app;
+let app;
 let searches = 0;
 
 before(async () => {
-  account = await serve((req, answer) => {
-    const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
-    if (token && req.headers.authorization === `Bearer ${SESSION}`)
-      return answer(200, { accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 });
-    answer(404, { message: "no route" });
-  });
-  crm = await serve((req, answer) => {
-    if (!req.url.startsWith("/conversations/search")) return answer(404, { message: "no route" });
+  app = await startWithPeers(SESSION, async (req) => {
+    if (!req.url.startsWith("/conversations/search")) return [404, '{"message":"no route"}'];
     searches += 1;
     const n = searches;
-    setTimeout(() => answer(200, { conversations: [{ id: `late-${n}`, locationId: "loc-1" }], total: 1 }), LATE_MS);
+    await sleep(LATE_MS);
+    return [200, JSON.stringify({ conversations: [{ id: `late-${n}`, locationId: "loc-1" }], total: 1 })];
   });
-  app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
-  assert.deepEqual(await app.invoke("restore_session", { token: SESSION }), { ok: null });
 });
 
-after(async () => {
-  await app?.close();
-  for (const peer of [account, crm]) peer?.server.closeAllConnections();
-  await Promise.all([account, crm].map((p) => p && new Promise((r) => p.server.close(r))));
-});
+after(() => app?.closeWithPeers());
 
 test("sequential commands answered 20 s late each reach the page, and the app keeps answering", async () => {
   for (let round = 1; round <= 4; round++) {

@@ -3,6 +3,7 @@
 // temporary root; start it again with the same `home` to see what survived.
 import { spawn, spawnSync } from "node:child_process";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { createServer as createHttpServer } from "node:http";
 import { createServer } from "node:net";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
@@ -203,6 +204,58 @@ export async function startSeededDemo(seed, name) {
     child.kill("SIGTERM");
   };
   return { child, env, stop };
+}
+
+// A loopback peer written in the test itself: `answer(req)` gives [status,
+// body text], or a promise of them (an answer given late).
+export function servePeer(answer) {
+  const server = createHttpServer((req, res) => {
+    req.resume();
+    req.on("end", async () => {
+      const [status, body] = await answer(req);
+      res.writeHead(status, { "content-type": "application/json" });
+      res.end(body);
+    });
+  });
+  return new Promise((resolve) =>
+    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
+  );
+}
+
+// An app signed in with `session` against two such peers: an account server
+// that hands out CRM tokens for that session, and the CRM that `crmAnswer`
+// answers for. `close()` ends the app and both peers.
+export async function startWithPeers(session, crmAnswer) {
+  const account = await servePeer((req) => {
+    const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
+    if (token && req.headers.authorization === `Bearer ${session}`)
+      return [200, JSON.stringify({ accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 })];
+    return [404, '{"message":"no route"}'];
+  });
+  const crm = await servePeer(crmAnswer);
+  const peers = [account, crm];
+  const close = async () => {
+    for (const peer of peers) peer.server.closeAllConnections();
+    await Promise.all(peers.map((p) => new Promise((r) => p.server.close(r))));
+  };
+  let app;
+  try {
+    app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
+    const signedIn = await app.invoke("restore_session", { token: session });
+    if (signedIn.err !== undefined) throw new Error(`restore_session: ${signedIn.err}`);
+  } catch (e) {
+    await app?.close();
+    await close();
+    throw e;
+  }
+  app.closeWithPeers = async () => {
+    try {
+      await app.close();
+    } finally {
+      await close();
+    }
+  };
+  return app;
 }
 
 // The addresses the profile's default handler was given, in order.
