@@ -64,7 +64,7 @@ CommandResult delete_conversation(GhlClientFactory& factory, const std::string& 
 Result<GhlRequest, GhlError> upload_request(const std::string& location_id, const std::string& conversation_id,
                                             const std::string& contact_id, std::vector<GhlFileAttachmentInput>& files,
                                             std::chrono::system_clock::time_point now) {
-  for (std::string_view id : {conversation_id, contact_id}) {
+  for (std::string_view id : {std::string_view(conversation_id), std::string_view(contact_id)}) {
     if (auto ok = check_id(id); !ok) return err(std::move(ok).error());
   }
   std::size_t size = 512;
