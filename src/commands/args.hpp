@@ -23,6 +23,7 @@ namespace kz::commands {
 inline constexpr std::size_t kMaxTokenBytes = 16 << 10;     // a session token
 inline constexpr std::size_t kMaxShortTextBytes = 4 << 10;  // an address, a code, a query, a name
 inline constexpr std::size_t kMaxMemoryBytes = 1 << 20;     // the memory kept about a contact
+inline constexpr std::size_t kMaxAddressBytes = 64 << 10;   // a link handed to the system's handler
 
 // Thrown by the readers, caught by the command task; never leaves src/commands.
 struct ArgFailure {

@@ -118,8 +118,8 @@ Plugin opener_plugin() {
   Plugin p{"opener", {scripts::kOpenerLinks}, {}};
   p.commands["open_url"] = guarded([](App& app, PluginCall& call) {
     auto a = args_of(app, call);
-    std::string url = a.text("url");
-    std::optional<std::string> with = a.opt_text("with");
+    std::string url = a.text("url", commands::kMaxAddressBytes);
+    std::optional<std::string> with = a.opt_text("with", commands::kMaxShortTextBytes);
     if (auto ok = check_open_url(call.scope, url, with); !ok) {
       call.reply.send(commands::Outcome::failure(std::move(ok).error()));
       return;
@@ -133,8 +133,8 @@ Plugin shell_plugin() {
   Plugin p{"shell", {scripts::kShellLinks}, {}};
   p.commands["open"] = guarded([](App& app, PluginCall& call) {
     auto a = args_of(app, call);
-    std::string path = a.text("path");
-    std::optional<std::string> with = a.opt_text("with");
+    std::string path = a.text("path", commands::kMaxAddressBytes);
+    std::optional<std::string> with = a.opt_text("with", commands::kMaxShortTextBytes);
     if (auto ok = check_shell_open(path); !ok) {
       call.reply.send(commands::Outcome::failure(std::move(ok).error()));
       return;

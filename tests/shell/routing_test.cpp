@@ -160,6 +160,18 @@ TEST(Routing, MessagesAndEventNamesPastTheirBoundsAreRefused) {
   EXPECT_FALSE(f.app.hub.page_listens(name));
   EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name.substr(1) + R"(","handler":1}})"), R"({"ok":1})");
   EXPECT_TRUE(f.app.hub.page_listens(name.substr(1)));
+
+  // A link for the system's handler: 64 KiB.
+  const std::string link = "https://example.com/" + std::string((64 << 10) - 20, 'p');
+  for (const char* cmd : {"plugin:opener|open_url", "plugin:shell|open"}) {
+    const std::string key = std::string_view(cmd) == "plugin:shell|open" ? "path" : "url";
+    EXPECT_EQ(f.send(std::string(R"({"cmd":")") + cmd + R"(","args":{")" + key + R"(":")" + link + R"(p"}})"),
+              std::string(R"({"err":"invalid args `)") + key + "` for command `" + cmd +
+                  "`: a text of at most 65536 bytes is expected, got 65537 bytes\"}");
+    EXPECT_EQ(f.send(std::string(R"({"cmd":")") + cmd + R"(","args":{")" + key + R"(":")" + link + R"("}})"),
+              R"({"ok":null})");
+  }
+  EXPECT_EQ(f.app.opened, (std::vector<std::string>{link, link}));
 }
 
 }  // namespace
