@@ -83,7 +83,7 @@ int main() {
     }
     decode_peak = std::max(decode_peak, meter.extra());
     held = kz::bench::g_live.load() - meter.base;
-    std::string out = kz::ghl::write_result(*decoded, body.size());
+    std::string out = kz::ghl::write_result(*decoded, body.size()).value();
     auto t2 = Clock::now();
     total_peak = std::max(total_peak, meter.extra());
     decode_s.push_back(seconds(t0, t1));
@@ -98,7 +98,7 @@ int main() {
     auto decoded = kz::json::decode<GhlContactsResponse>(answer);
     std::size_t answer_size = answer.size();
     std::string().swap(answer);
-    std::string result = kz::ghl::write_result(*decoded, answer_size);
+    std::string result = kz::ghl::write_result(*decoded, answer_size).value();
     command_peak = meter.extra();
   }
   std::sort(decode_s.begin(), decode_s.end());

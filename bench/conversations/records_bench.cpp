@@ -51,6 +51,15 @@ std::string messages_answer(std::size_t target) {
   return s;
 }
 
+// The smallest messages the record takes, as many as fit: the answer that
+// costs most per byte once read and written back.
+std::string minimal_messages_answer(std::size_t target) {
+  std::string s = R"({"messages":{"messages":[)";
+  for (int i = 0; s.size() < target; ++i) s += i ? R"(,{"id":"m"})" : R"({"id":"m"})";
+  s += "]}}";
+  return s;
+}
+
 template <class T>
 void measure(const char* what, std::string body) {
   const double mb = static_cast<double>(body.size()) / 1e6;
@@ -68,7 +77,7 @@ void measure(const char* what, std::string body) {
     }
     read_peak = meter.extra();
     held = bench::g_live.load() - meter.base;
-    std::string out = ghl::write_result(*r, body.size());
+    std::string out = ghl::write_result(*r, body.size()).value();
     auto t2 = Clock::now();
     total_peak = meter.extra();
     out_size = out.size();
@@ -79,7 +88,7 @@ void measure(const char* what, std::string body) {
       auto decoded = json::decode<T>(answer);
       std::size_t answer_size = answer.size();
       std::string().swap(answer);
-      std::string result = ghl::write_result(*decoded, answer_size);
+      std::string result = ghl::write_result(*decoded, answer_size).value();
       command_peak = held_from_answer.extra();
     }
     read_s = std::min(read_s, std::chrono::duration<double>(t1 - t0).count());
@@ -96,11 +105,39 @@ void measure(const char* what, std::string body) {
               command_peak / size);
 }
 
+// An answer as the command takes it (decoded, body released, result
+// written within the page's bound): what comes of it, the peak heap and the time.
+template <class T>
+void command_path(const char* what, std::string body) {
+  const double mb = static_cast<double>(body.size()) / 1e6;
+  bench::PeakMeter meter;
+  auto t0 = Clock::now();
+  std::size_t size = body.size();
+  auto decoded = ghl::decode_json<T>(body);
+  std::string().swap(body);
+  std::string outcome;
+  if (!decoded) {
+    outcome = ghl::ghl_error_text(decoded.error());
+  } else {
+    auto result = ghl::write_result(*decoded, size);
+    outcome = result ? "a result of " + std::to_string(result->size() / 1'000'000) + " MB"
+                     : ghl::ghl_error_text(result.error());
+  }
+  auto t1 = Clock::now();
+  std::printf("%s, %.0f MB: peak heap %.0f MB, %.2f s: %s\n", what, mb, static_cast<double>(meter.extra()) / 1e6,
+              std::chrono::duration<double>(t1 - t0).count(), outcome.c_str());
+}
+
 }  // namespace
 
 int main() {
   bench::t_counted = true;
   measure<ghl::GhlConversationsResponse>("search_conversations answer", search_answer(5'000'000));
   measure<ghl::GhlMessagesResponse>("get_messages answer", messages_answer(2'000'000));
+  std::printf("bounded answers (a reading holds at most %zu MiB, a result at most %zu MiB):\n", json::kReadBudget >> 20,
+              kMaxAnswerBytes >> 20);
+  for (std::size_t mb : {10, 60})
+    command_path<ghl::GhlMessagesResponse>("  minimal messages", minimal_messages_answer(mb * 1'000'000));
+  command_path<ghl::GhlMessagesResponse>("  full messages", messages_answer(60'000'000));
   return 0;
 }

@@ -64,7 +64,7 @@ std::optional<AiError> register_ai_state(runtime::StateRegistry& registry, const
     return std::nullopt;
   }
   AiError why = opened.error();
-  register_ai_state(registry, MemoryStore::unavailable(opened.error()));
+  register_ai_state(registry, MemoryStore::unavailable(opened.error(), data_dir / std::string(kMemoryFileName)));
   return why;
 }
 

@@ -49,7 +49,8 @@ void register_ai_state(runtime::StateRegistry& registry, std::shared_ptr<MemoryS
 // The same over the data folder's memory file. A file that cannot be opened
 // leaves the AI assistant without its database, not the user without the
 // inbox: the store then answers every call with the reason, which is also
-// returned, and the file is kept as it is.
+// returned, and the file is kept as it is until the user clears the memory
+// (MemoryStore::unavailable).
 std::optional<AiError> register_ai_state(runtime::StateRegistry& registry, const std::filesystem::path& data_dir);
 
 }  // namespace kz::ai

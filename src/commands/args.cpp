@@ -41,6 +41,12 @@ const json::Value& Args::find(std::string_view key, bool) {
   throw ArgFailure{invalid_args_text(key, command_, reason)};
 }
 
+void Args::check_length(std::string_view key, const std::string& text, std::size_t max_bytes) const {
+  if (text.size() > max_bytes)
+    throw ArgFailure{invalid_args_text(key, command_, "a text of at most " + size_text(max_bytes) + " is expected, got " +
+                                                          size_text(text.size()))};
+}
+
 std::string Args::state_missing_text(std::string_view key) const {
   return "state not managed for field `" + std::string(key) + "` on command `" + std::string(command_) +
          "`; it must be registered at start-up";

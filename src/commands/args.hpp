@@ -12,8 +12,18 @@
 #include "commands/call.hpp"
 #include "json/json.hpp"
 #include "runtime/app_handle.hpp"
+#include "util/limits.hpp"
 
 namespace kz::commands {
+
+// The longest texts the page may hand over, by what they are (docs/ipc.md;
+// identifiers: kMaxIdBytes). None is near what a real user sends; each keeps
+// a hostile page from storing or sending on megabytes in a field meant for a
+// few bytes.
+inline constexpr std::size_t kMaxTokenBytes = 16 << 10;     // a session token
+inline constexpr std::size_t kMaxShortTextBytes = 4 << 10;  // an address, a code, a query, a name
+inline constexpr std::size_t kMaxMemoryBytes = 1 << 20;     // the memory kept about a contact
+inline constexpr std::size_t kMaxAddressBytes = 64 << 10;   // a link handed to the system's handler
 
 // Thrown by the readers, caught by the command task; never leaves src/commands.
 struct ArgFailure {
@@ -45,6 +55,17 @@ class Args {
 
   std::string text(std::string_view key) { return value<std::string>(key); }
   std::optional<std::string> opt_text(std::string_view key) { return opt<std::string>(key); }
+  // A text of at most max_bytes; a longer one fails as its argument.
+  std::string text(std::string_view key, std::size_t max_bytes) {
+    std::string t = text(key);
+    check_length(key, t, max_bytes);
+    return t;
+  }
+  std::optional<std::string> opt_text(std::string_view key, std::size_t max_bytes) {
+    auto t = opt_text(key);
+    if (t) check_length(key, *t, max_bytes);
+    return t;
+  }
   std::optional<std::int64_t> opt_i64(std::string_view key) { return opt<std::int64_t>(key); }
   std::optional<bool> opt_bool(std::string_view key) { return opt<bool>(key); }
 
@@ -70,6 +91,7 @@ class Args {
   const json::Value& find(std::string_view key, bool required);
   const json::Value* find_optional(std::string_view key);
   std::string state_missing_text(std::string_view key) const;
+  void check_length(std::string_view key, const std::string& text, std::size_t max_bytes) const;
 
   std::string_view command_;
   const std::variant<json::Value, Bytes>& args_;
@@ -80,11 +102,20 @@ class Args {
 // A body's display text for its error type; error types add their own overload.
 inline const std::string& display_text(const std::string& s) { return s; }
 
+// A result as the page gets it: its JSON text, refused when longer than the
+// page may be handed (writing stops there).
+template <class T>
+Outcome result_outcome(const T& value) {
+  auto text = json::to_json_within(value, kMaxAnswerBytes);
+  if (!text) return Outcome::failure(result_too_large_text());
+  return Outcome::success(std::move(*text));
+}
+
 template <class T, class E>
 Outcome respond(Result<T, E>&& r) {
   if (!r) return Outcome::failure(std::string(display_text(r.error())));
   if constexpr (std::is_same_v<T, Unit>) return Outcome::success("null");
-  else return Outcome::success(json::to_json(r.value()));
+  else return result_outcome(r.value());
 }
 
 }  // namespace kz::commands

@@ -22,7 +22,7 @@ namespace {
 
 // ---- local AI assistant (src/ai) ---------------------------------------------
 
-Outcome ai_detect_providers(Args&) { return Outcome::success(json::to_json(ai::detect_providers())); }
+Outcome ai_detect_providers(Args&) { return result_outcome(ai::detect_providers()); }
 
 Outcome ai_get_settings(Args& a) {
   auto& memory = a.state<ai::MemoryStore>("memory");
@@ -32,30 +32,30 @@ Outcome ai_get_settings(Args& a) {
 Outcome ai_set_settings(Args& a) {
   auto& memory = a.state<ai::MemoryStore>("memory");
   auto provider = a.opt<ai::AiProvider>("provider");
-  auto model = a.opt_text("model");
+  auto model = a.opt_text("model", kMaxShortTextBytes);
   auto memory_enabled = a.opt_bool("memoryEnabled");
   return respond(ai::set_settings(memory, provider, model, memory_enabled));
 }
 
 Outcome ai_get_contact_memory(Args& a) {
   auto& memory = a.state<ai::MemoryStore>("memory");
-  auto location_id = a.text("locationId");
-  auto contact_id = a.text("contactId");
+  auto location_id = a.text("locationId", kMaxIdBytes);
+  auto contact_id = a.text("contactId", kMaxIdBytes);
   return respond(ai::get_contact_memory(memory, location_id, contact_id));
 }
 
 Outcome ai_update_contact_memory(Args& a) {
   auto& memory = a.state<ai::MemoryStore>("memory");
-  auto location_id = a.text("locationId");
-  auto contact_id = a.text("contactId");
-  auto content = a.text("content");
+  auto location_id = a.text("locationId", kMaxIdBytes);
+  auto contact_id = a.text("contactId", kMaxIdBytes);
+  auto content = a.text("content", kMaxMemoryBytes);
   return respond(ai::update_contact_memory(memory, location_id, contact_id, content));
 }
 
 Outcome ai_list_memory_revisions(Args& a) {
   auto& memory = a.state<ai::MemoryStore>("memory");
-  auto location_id = a.text("locationId");
-  auto contact_id = a.text("contactId");
+  auto location_id = a.text("locationId", kMaxIdBytes);
+  auto contact_id = a.text("contactId", kMaxIdBytes);
   return respond(ai::list_memory_revisions(memory, location_id, contact_id));
 }
 
@@ -66,19 +66,19 @@ Outcome ai_clear_all_memory(Args& a) {
 
 Outcome ai_generate_draft(Args& a) {
   auto& service = a.state<ai::AiService>("service");
-  auto location_id = a.text("locationId");
-  auto conversation_id = a.text("conversationId");  // required, though the draft does not use it
-  auto contact_id = a.opt_text("contactId");
-  auto channel = a.text("channel");
+  auto location_id = a.text("locationId", kMaxIdBytes);
+  auto conversation_id = a.text("conversationId", kMaxIdBytes);  // required, though the draft does not use it
+  auto contact_id = a.opt_text("contactId", kMaxIdBytes);
+  auto channel = a.text("channel", kMaxShortTextBytes);
   auto messages = a.value<std::vector<ai::ChatMessage>>("messages");
   return respond(service.generate_draft(location_id, contact_id, channel, messages));
 }
 
 Outcome ai_summarize_conversation(Args& a) {
   auto& service = a.state<ai::AiService>("service");
-  auto location_id = a.text("locationId");
-  auto conversation_id = a.text("conversationId");
-  auto contact_id = a.opt_text("contactId");
+  auto location_id = a.text("locationId", kMaxIdBytes);
+  auto conversation_id = a.text("conversationId", kMaxIdBytes);
+  auto contact_id = a.opt_text("contactId", kMaxIdBytes);
   auto messages = a.value<std::vector<ai::ChatMessage>>("messages");
   bool force = a.opt_bool("force").value_or(false);
   return respond(service.summarize_conversation(location_id, conversation_id, contact_id, messages, force));
@@ -106,14 +106,14 @@ constexpr Entry kTable[] = {
     // ---- account session and CRM connection (src/auth, src/ghl) ----
     {"request_sign_in_code",
      [](Args& a) {
-       std::string email = a.text("email");
+       std::string email = a.text("email", kMaxShortTextBytes);
        AuthState& st = a.state<AuthState>("auth");
        return respond(auth::request_sign_in_code(st, email));
      }},
     {"verify_sign_in_code",
      [](Args& a) {
-       std::string email = a.text("email");
-       std::string code = a.text("code");
+       std::string email = a.text("email", kMaxShortTextBytes);
+       std::string code = a.text("code", kMaxShortTextBytes);
        AuthState& st = a.state<AuthState>("auth");
        return respond(auth::verify_sign_in_code(st, email, code));
      }},
@@ -125,11 +125,11 @@ constexpr Entry kTable[] = {
      }},
     {"wait_for_sign_in", [](Args& a) { return respond(auth::wait_for_sign_in(a.state<AuthState>("auth"))); }},
     {"get_auth_state",
-     [](Args& a) { return Outcome::success(json::to_json(auth::get_auth_state(a.state<AuthState>("auth")))); },
+     [](Args& a) { return result_outcome(auth::get_auth_state(a.state<AuthState>("auth"))); },
      Lane::Local},
     {"restore_session",
      [](Args& a) {
-       std::string token = a.text("token");
+       std::string token = a.text("token", kMaxTokenBytes);
        auth::restore_session(a.state<AuthState>("auth"), std::move(token));
        return null_result();
      },
@@ -155,8 +155,8 @@ constexpr Entry kTable[] = {
      [](Args& a) {
        GhlClientFactory& f = a.state<GhlClientFactory>("factory");
        std::string location = a.text("locationId");
-       auto query = a.opt_text("query");
-       auto status = a.opt_text("status");
+       auto query = a.opt_text("query", kMaxShortTextBytes);
+       auto status = a.opt_text("status", kMaxShortTextBytes);
        auto limit = a.opt_i64("limit");
        return crm_outcome(ghl::search_conversations(f, location, query, status, limit));
      },

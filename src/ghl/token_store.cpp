@@ -51,6 +51,12 @@ net::Request TokenStore::authorize_request(net::Request request, Session* used) 
   return request;
 }
 
+GhlError TokenStore::failure_error(net::Failure f) {
+  if (f.kind == net::FailureKind::Deadline || !f.head_received) return GhlError::network(std::move(f.message));
+  if (f.status < 200 || f.status > 299) return GhlError::api(static_cast<std::uint16_t>(f.status), std::nullopt);
+  return GhlError::decode(std::string(kDecodeBodyText));
+}
+
 Result<net::Response, GhlError> TokenStore::send(net::Request request, bool want_body) const {
   request.read_body = want_body ? net::ReadBody::OnSuccess : net::ReadBody::Never;
   auto r = client_.perform(request);
@@ -58,12 +64,7 @@ Result<net::Response, GhlError> TokenStore::send(net::Request request, bool want
     // A failure after a 2xx head while reading a body nobody looks at is no failure.
     if (r.error().head_received && r.error().status >= 200 && r.error().status <= 299 && !want_body)
       return net::Response{r.error().status, {}, {}};
-    if (r.error().head_received) {
-      if (r.error().status < 200 || r.error().status > 299)
-        return err(GhlError::api(static_cast<std::uint16_t>(r.error().status), std::nullopt));
-      return err(GhlError::decode(std::string(kDecodeBodyText)));
-    }
-    return err(GhlError::network(std::move(r.error().message)));
+    return err(failure_error(std::move(r).error()));
   }
   if (r->status < 200 || r->status > 299) return err(GhlError::api(static_cast<std::uint16_t>(r->status), std::nullopt));
   return std::move(r).value();

@@ -61,17 +61,17 @@ class TokenStore {
   // not read). With want_body false no body is read at all.
   Result<net::Response, GhlError> send(net::Request request, bool want_body) const;
 
+  // A failed exchange as the request pattern reports it. The deadline is
+  // Network with the HTTP client's own text wherever it falls, in the body
+  // too: a slow server is not a body that does not decode.
+  static GhlError failure_error(net::Failure failure);
+
   // The whole pattern for an endpoint with a reply record T.
   template <class T, class C = json::Codec<T>>
   Result<T, GhlError> send_json(net::Request request) const {
     request.read_body = net::ReadBody::OnSuccess;
     auto r = client_.perform(request);
-    if (!r) {
-      if (r.error().head_received && r.error().status >= 200 && r.error().status <= 299)
-        return err(GhlError::decode(std::string(kDecodeBodyText)));
-      if (r.error().head_received) return err(GhlError::api(static_cast<std::uint16_t>(r.error().status), std::nullopt));
-      return err(GhlError::network(std::move(r.error().message)));
-    }
+    if (!r) return err(failure_error(std::move(r).error()));
     if (r->status < 200 || r->status > 299) return err(GhlError::api(static_cast<std::uint16_t>(r->status), std::nullopt));
     auto decoded = json::decode<T, C>(r->body);
     if (!decoded) return err(GhlError::decode(std::string(kDecodeBodyText)));

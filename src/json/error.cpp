@@ -5,6 +5,10 @@
 
 namespace kz::json {
 
+std::string read_budget_text(std::size_t budget) {
+  return "the answer is too large: reading it would take more than " + size_text(budget);
+}
+
 std::string describe_number(const Number& n) {
   std::string s = n.is_integer() ? "integer `" : "floating point `";
   write_number(s, n);

@@ -110,6 +110,7 @@ std::optional<std::vector<std::string>> read_lenient_text_list(Src& src) {
   src.enter_array();
   while (src.next_element()) {
     if (all_text && src.peek() == Kind::String) {
+      src.charge(2 * sizeof(std::string));  // as a growing vector holds it
       out.push_back(src.take_string());
     } else {
       all_text = false;

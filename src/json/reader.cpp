@@ -247,7 +247,10 @@ Value StreamSource::take_value() {
     case Kind::Array: {
       enter_array();
       Array items;
-      while (next_element()) items.push_back(take_value());
+      while (next_element()) {
+        charge(2 * sizeof(Value));  // a growing vector holds up to twice its elements
+        items.push_back(take_value());
+      }
       return Value(std::move(items));
     }
     case Kind::Object: {
@@ -255,6 +258,7 @@ Value StreamSource::take_value() {
       Object members;
       std::string_view key;
       while (next_key(key)) {
+        charge(2 * sizeof(Member));
         std::string k(key);
         members.emplace_back(std::move(k), take_value());
       }

@@ -40,7 +40,11 @@ inline constexpr std::array<std::uint8_t, 256> kStringClass = make_string_class(
 
 class StreamSource {
  public:
-  explicit StreamSource(std::string_view text) : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()) {}
+  explicit StreamSource(std::string_view text, std::size_t budget = kReadBudget)
+      : p_(text.data()), begin_(text.data()), end_(text.data() + text.size()), budget_(budget) {}
+
+  // Before a list, map or value tree adds an element of `bytes` (ReadBudget).
+  void charge(std::size_t bytes) { budget_.charge(bytes); }
 
   // Kind of the value at the cursor (white space skipped). Fails on the end
   // of the text or on a byte that starts no value.
@@ -227,6 +231,7 @@ class StreamSource {
   int depth_ = 0;
   bool first_ = false;
   std::string scratch_;
+  ReadBudget budget_;
 };
 
 }  // namespace kz::json

@@ -150,7 +150,11 @@ struct Codec<std::string> {
     if (src.peek() != Kind::String) src.invalid_type(expecting);
     src.take_string(out);
   }
-  static void write(Writer& w, const std::string& v) { write_string(w.out, v); }
+  static void write(Writer& w, const std::string& v) {
+    w.room(v.size() + 2);
+    write_string(w.out, v);
+    w.check();
+  }
 };
 
 template <>
@@ -198,7 +202,7 @@ struct Codec<Value> {
   static void read(Src& src, Value& out) {
     out = src.take_value();
   }
-  static void write(Writer& w, const Value& v) { write_value(w.out, v); }
+  static void write(Writer& w, const Value& v) { write_value(w, v); }
 };
 
 template <>
@@ -210,6 +214,7 @@ struct Codec<StringMap> {
     src.enter_object();
     std::string_view key;
     while (src.next_key(key)) {
+      src.charge(sizeof(StringMap::value_type) + 4 * sizeof(void*));  // a node and its bucket
       std::string k(key);
       Codec<std::string>::read(src, out[std::move(k)]);
     }
@@ -220,9 +225,9 @@ struct Codec<StringMap> {
     for (const auto& [k, v] : m) {
       if (!first) w.out += ',';
       first = false;
-      write_string(w.out, k);
+      Codec<std::string>::write(w, k);
       w.out += ':';
-      write_string(w.out, v);
+      Codec<std::string>::write(w, v);
     }
     w.out += '}';
   }
@@ -250,6 +255,13 @@ struct OptionalOf {
 template <class X>
 struct Codec<std::optional<X>> : OptionalOf<X, Codec<X>> {};
 
+// What one more element of a list costs the read budget: a deque holds its
+// elements, a growing vector up to twice as many.
+template <class Container>
+inline constexpr std::size_t element_cost = 2 * sizeof(typename Container::value_type);
+template <class X>
+inline constexpr std::size_t element_cost<std::deque<X>> = sizeof(X);
+
 // A JSON array held in a sequence container (vector by default).
 template <class X, class C = Codec<X>, template <class...> class Container = std::vector>
 struct ListOf {
@@ -258,7 +270,10 @@ struct ListOf {
   static void read(Src& src, Container<X>& out) {
     if (src.peek() != Kind::Array) src.invalid_type(expecting);
     src.enter_array();
-    while (src.next_element()) C::read(src, out.emplace_back());
+    while (src.next_element()) {
+      src.charge(element_cost<Container<X>>);
+      C::read(src, out.emplace_back());
+    }
   }
   static void write(Writer& w, const Container<X>& v) {
     w.out += '[';
@@ -267,6 +282,7 @@ struct ListOf {
       if (!first) w.out += ',';
       first = false;
       C::write(w, e);
+      w.check();
     }
     w.out += ']';
   }
@@ -478,6 +494,7 @@ void write_record(Writer& w, const T& v) {
       },
       description<T>.fields);
   w.out += '}';
+  w.check();
 }
 
 template <Described T>
@@ -503,6 +520,7 @@ struct IdentifiedListOf {
     if (src.peek() != Kind::Array) src.invalid_type(expecting);
     src.enter_array();
     while (src.next_element()) {
+      src.charge(element_cost<Container<X>>);
       X& e = out.emplace_back();
       if (!read_identified_record(src, e)) out.pop_back();
     }

@@ -16,7 +16,10 @@ namespace kz::json {
 
 class ValueSource {
  public:
-  explicit ValueSource(const Value& root) : cur_(&root) {}
+  explicit ValueSource(const Value& root, std::size_t budget = kReadBudget) : cur_(&root), budget_(budget) {}
+
+  // Before a list or map adds an element of `bytes` (ReadBudget).
+  void charge(std::size_t bytes) { budget_.charge(bytes); }
 
   Kind peek() const { return cur_->kind(); }
   std::optional<Kind> peek_first_element() const {
@@ -81,6 +84,7 @@ class ValueSource {
   };
   const Value* cur_;
   std::vector<Frame> frames_;
+  ReadBudget budget_;
 };
 
 }  // namespace kz::json

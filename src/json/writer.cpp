@@ -121,19 +121,23 @@ void write_number(std::string& out, const Number& n) {
   }
 }
 
-void write_value(std::string& out, const Value& v) {
+void write_value(Writer& w, const Value& v) {
+  std::string& out = w.out;
   switch (v.kind()) {
     case Kind::Null: out += "null"; break;
     case Kind::Bool: out += v.as_bool() ? "true" : "false"; break;
     case Kind::Number: write_number(out, v.as_number()); break;
-    case Kind::String: write_string(out, v.as_string()); break;
+    case Kind::String:
+      w.room(v.as_string().size() + 2);
+      write_string(out, v.as_string());
+      break;
     case Kind::Array: {
       out += '[';
       bool first = true;
       for (const auto& e : v.as_array()) {
         if (!first) out += ',';
         first = false;
-        write_value(out, e);
+        write_value(w, e);
       }
       out += ']';
       break;
@@ -144,14 +148,21 @@ void write_value(std::string& out, const Value& v) {
       for (const auto& [k, e] : v.as_object()) {
         if (!first) out += ',';
         first = false;
+        w.room(k.size() + 3);
         write_string(out, k);
         out += ':';
-        write_value(out, e);
+        write_value(w, e);
       }
       out += '}';
       break;
     }
   }
+  w.check();
+}
+
+void write_value(std::string& out, const Value& v) {
+  Writer w{out};
+  write_value(w, v);
 }
 
 std::string to_text(const Value& v) {

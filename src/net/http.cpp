@@ -238,12 +238,6 @@ std::string duration_text(std::chrono::milliseconds d) {
   return std::to_string(ms) + " ms";
 }
 
-std::string size_text(std::size_t bytes) {
-  constexpr std::size_t kMiB = std::size_t{1} << 20;
-  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
-  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-}
-
 std::string_view method_name(Method m) {
   switch (m) {
     case Method::Get:

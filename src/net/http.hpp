@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "util/limits.hpp"
 #include "util/result.hpp"
+#include "util/text.hpp"
 
 namespace kz::net {
 
@@ -34,7 +36,7 @@ struct Response;
 
 // The largest answer body taken unless a request says otherwise: generous for
 // any answer of a peer, and a bound on what a hostile one can make us hold.
-inline constexpr std::size_t kDefaultMaxBody = std::size_t{64} << 20;  // 64 MiB
+inline constexpr std::size_t kDefaultMaxBody = kMaxAnswerBytes;  // 64 MiB
 
 struct Request {
   Method method = Method::Get;
@@ -81,7 +83,7 @@ struct Failure {
 // "5 minutes", "90 seconds", "250 ms": for texts about a time limit.
 std::string duration_text(std::chrono::milliseconds d);
 // "64 MiB", "1000 bytes".
-std::string size_text(std::size_t bytes);
+using kz::size_text;
 
 struct ClientOptions {
   // Redirects are followed up to max_redirects; an Authorization header is

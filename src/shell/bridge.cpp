@@ -101,7 +101,7 @@ Plugin event_module(EventHub& hub) {
   Plugin p{"event", {}, {}};
   p.commands["listen"] = guarded([&hub](App& app, PluginCall& call) {
     auto a = args_of(app, call);
-    std::string event = a.text("event");
+    std::string event = a.text("event", commands::kMaxShortTextBytes);
     auto id = a.value<std::int64_t>("handler");
     if (event.empty()) throw commands::ArgFailure{"the event name is empty"};
     hub.listen_page(std::move(event), static_cast<std::uint64_t>(id));
@@ -121,8 +121,8 @@ Plugin opener_plugin() {
   Plugin p{"opener", {scripts::kOpenerLinks}, {}};
   p.commands["open_url"] = guarded([](App& app, PluginCall& call) {
     auto a = args_of(app, call);
-    std::string url = a.text("url");
-    std::optional<std::string> with = a.opt_text("with");
+    std::string url = a.text("url", commands::kMaxAddressBytes);
+    std::optional<std::string> with = a.opt_text("with", commands::kMaxShortTextBytes);
     if (auto ok = check_open_url(call.scope, url, with); !ok) {
       call.reply.send(commands::Outcome::failure(std::move(ok).error()));
       return;
@@ -136,8 +136,8 @@ Plugin shell_plugin() {
   Plugin p{"shell", {scripts::kShellLinks}, {}};
   p.commands["open"] = guarded([](App& app, PluginCall& call) {
     auto a = args_of(app, call);
-    std::string path = a.text("path");
-    std::optional<std::string> with = a.opt_text("with");
+    std::string path = a.text("path", commands::kMaxAddressBytes);
+    std::optional<std::string> with = a.opt_text("with", commands::kMaxShortTextBytes);
     if (auto ok = check_shell_open(path); !ok) {
       call.reply.send(commands::Outcome::failure(std::move(ok).error()));
       return;
@@ -181,6 +181,11 @@ bool same_key(std::string_view a, std::string_view b) {
 }  // namespace
 
 void Bridge::handle(std::string_view message, const CallSite& site, commands::Reply reply) {
+  // As long as the longest answer: room for the largest upload a user makes.
+  if (message.size() > kMaxAnswerBytes) {
+    reply.send(commands::Outcome::failure("invalid IPC message: it is longer than " + size_text(kMaxAnswerBytes)));
+    return;
+  }
   auto parsed = json::parse(message);
   const json::Value* cmd = parsed ? parsed.value().find("cmd") : nullptr;
   if (!cmd || !cmd->is_string()) {

@@ -13,7 +13,7 @@ SecretStore& store_of(commands::Args& args) {
 }  // namespace
 
 commands::Outcome save_session_token(commands::Args& args) {
-  std::string token = args.text("token");
+  std::string token = args.text("token", commands::kMaxTokenBytes);
   auto& store = store_of(args);
   auto r = store.save(kSessionTokenEntry, token);
   return commands::respond(std::move(r));

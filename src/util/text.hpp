@@ -21,17 +21,27 @@ constexpr bool ascii_iequals(std::string_view a, std::string_view b) {
 
 // How much of an outside text an error message repeats.
 inline constexpr std::size_t kEchoLimit = 100;
+// How much of a peer's error body an error message repeats: room for any
+// message a server writes for people, not for a page of HTML or a dump.
+inline constexpr std::size_t kPeerTextLimit = 1000;
 
 // An outside text as an error message repeats it: whole when short, else its
-// first kEchoLimit bytes or fewer (never splitting a UTF-8 sequence) and "…",
+// first `limit` bytes or fewer (never splitting a UTF-8 sequence) and "…",
 // so a huge input never becomes a huge message.
-inline std::string echo_prefix(std::string_view s) {
-  if (s.size() <= kEchoLimit) return std::string(s);
-  std::size_t end = kEchoLimit;
+inline std::string echo_prefix(std::string_view s, std::size_t limit = kEchoLimit) {
+  if (s.size() <= limit) return std::string(s);
+  std::size_t end = limit;
   while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;
   std::string out(s.substr(0, end));
   out += "\u2026";
   return out;
+}
+
+// "64 MiB", "1000 bytes": for texts about a size limit.
+inline std::string size_text(std::size_t bytes) {
+  constexpr std::size_t kMiB = std::size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
 }
 
 // The pieces between every `sep`, empty ones included ("a..b" gives 3).

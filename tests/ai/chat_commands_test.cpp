@@ -167,6 +167,21 @@ TEST(ChatClient, LmStudioAnswers) {
       {"404 with a short error", 404, R"({"error":"model not found"})", R"(HTTP 404: {"error":"model not found"})", false},
       {"invalid UTF-8 in an error", 400, "bad \xff\xfe end \xe2\x82", "HTTP 400: bad \uFFFD\uFFFD end \uFFFD", false},
       {"300", 300, "choose", "HTTP 300: choose", false},
+      // A peer's text is repeated only in part: its first 1000 bytes.
+      {"a 5 MB error", 500, std::string(5 << 20, 'x'), "HTTP 500: " + std::string(1000, 'x') + "\u2026", false},
+      {"a long error cut inside a character", 503, std::string(999, 'x') + "\u20ac" + std::string(5000, 'y'),
+       "HTTP 503: " + std::string(999, 'x') + "\u2026", false},
+      {"a long error of invalid bytes", 500, std::string(400, 'x') + std::string(5000, '\xff'),
+       "HTTP 500: " + std::string(400, 'x') + [] {
+         std::string r;
+         for (int i = 0; i < 200; ++i) r += "\uFFFD";
+         return r;
+       }() + "\u2026",
+       false},
+      {"a 5 MB model name", 200, R"({"model":")" + std::string(5 << 20, 'q') + R"(","choices":[]})",
+       "'gemma4:e4b' isn't loaded \u2014 the response came from '" + std::string(100, 'q') +
+           "\u2026' instead. Load 'gemma4:e4b' in your AI provider, or pick a different model in Settings.",
+       false},
   };
   for (const auto& c : cases) {
     Wired s(AiFakeKind::LmStudio);

@@ -3,6 +3,8 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <regex>
 
 #include "ai/command_harness.hpp"
 
@@ -169,6 +171,45 @@ TEST(MemoryCommands, MissingOrNonTextArgumentsAreRefusedBeforeAnythingIsWritten)
   EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "0");
 }
 
+// What is kept has its bounds: an id of 1 KiB, a memory of 1 MiB, a model
+// name of 4 KiB. One byte past is refused before anything is written; the
+// bound itself is taken.
+TEST(MemoryCommands, TextsPastTheirBoundsAreRefusedBeforeAnythingIsWritten) {
+  CommandHarness h;
+  const std::string id_over(1025, 'c'), id_huge(2 << 20, 'c'), memory_over((1 << 20) + 1, 'm'), model_over(4097, 'n');
+  auto args = [](const std::string& location, const std::string& contact, const std::string& content) {
+    return R"({"locationId":")" + location + R"(","contactId":")" + contact + R"(","content":")" + content + R"("})";
+  };
+  const std::tuple<const char*, std::string, std::string> cases[] = {
+      {"ai_update_contact_memory", args("l", "c", memory_over),
+       "invalid args `content` for command `ai_update_contact_memory`: a text of at most 1 MiB is expected, got "
+       "1048577 bytes"},
+      {"ai_update_contact_memory", args("l", id_over, "x"),
+       "invalid args `contactId` for command `ai_update_contact_memory`: a text of at most 1024 bytes is expected, "
+       "got 1025 bytes"},
+      {"ai_get_contact_memory", args(id_huge, "c", ""),
+       "invalid args `locationId` for command `ai_get_contact_memory`: a text of at most 1024 bytes is expected, got "
+       "2 MiB"},
+      {"ai_list_memory_revisions", args("l", id_huge, ""),
+       "invalid args `contactId` for command `ai_list_memory_revisions`: a text of at most 1024 bytes is expected, "
+       "got 2 MiB"},
+      {"ai_set_settings", R"({"model":")" + model_over + R"("})",
+       "invalid args `model` for command `ai_set_settings`: a text of at most 4096 bytes is expected, got 4097 bytes"},
+      {"ai_summarize_conversation",
+       R"({"locationId":"l","conversationId":")" + id_over + R"(","messages":[{"role":"user","content":"Hi"}]})",
+       "invalid args `conversationId` for command `ai_summarize_conversation`: a text of at most 1024 bytes is "
+       "expected, got 1025 bytes"},
+  };
+  for (const auto& [name, a, text] : cases) EXPECT_EQ(h.fails(name, a), text) << name;
+  EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "0");
+  EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM ai_settings"), "0");
+
+  const std::string longest_id(1024, 'c'), longest_memory(1 << 20, 'm');
+  EXPECT_EQ(h.ok("ai_update_contact_memory", args(longest_id, longest_id, longest_memory)), "null");
+  EXPECT_EQ(json::parse(h.ok("ai_get_contact_memory", args(longest_id, longest_id, "")))->find("content")->as_string(),
+            longest_memory);
+}
+
 TEST(MemoryCommands, ClearAllForgetsMemoriesAndSummariesButNotSettings) {
   CommandHarness h;
   h.ok("ai_set_settings", R"({"provider":"ollama","model":"m"})");
@@ -211,6 +252,22 @@ TEST(MemoryCommands, AFailedUpdateOrClearChangesNothing) {
   EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "1");
 }
 
+std::string file_bytes(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Memory files that cannot be opened, and what the store answers for them.
+const std::pair<std::string, const char*> kDamagedFiles[] = {
+    {std::string("not a database at all, only text to fill a header ") + std::string("\0\1\2", 3) +
+         std::string(30, 'z'),
+     "Local database error: file is not a database"},
+    // The first 100 bytes of a database: a valid header, nothing after it.
+    {std::string("SQLite format 3\0", 16) + std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) +
+         std::string(76, '\0'),
+     "Local database error: database disk image is malformed"},
+};
+
 // Start-up with a damaged memory file: the store and settings commands, and
 // those that read the settings to reach a model, answer the database error,
 // and none of them changes the file.
@@ -223,27 +280,64 @@ TEST(DamagedStoreCommands, AnswerTheDatabaseErrorAndLeaveTheFileAlone) {
       {"ai_get_contact_memory", R"({"locationId":"loc","contactId":"c1"})"},
       {"ai_update_contact_memory", R"({"locationId":"loc","contactId":"c1","content":"x"})"},
       {"ai_list_memory_revisions", R"({"locationId":"loc","contactId":"c1"})"},
-      {"ai_clear_all_memory", "{}"},
       {"ai_generate_draft", draft},
       {"ai_summarize_conversation",
        R"({"locationId":"loc","conversationId":"conv","messages":[{"role":"user","content":"Hi"}],"force":true})"},
   };
-  const std::pair<std::string, const char*> files[] = {
-      {std::string("not a database at all, only text to fill a header ") + std::string("\0\1\2", 3) +
-           std::string(30, 'z'),
-       "Local database error: file is not a database"},
-      // The first 100 bytes of a database: a valid header, nothing after it.
-      {std::string("SQLite format 3\0", 16) + std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) +
-           std::string(76, '\0'),
-       "Local database error: database disk image is malformed"},
-  };
-  for (const auto& [bytes, text] : files) {
+  for (const auto& [bytes, text] : kDamagedFiles) {
     SCOPED_TRACE(text);
     CommandHarness h(bytes);
     for (const auto& [name, args] : calls) EXPECT_EQ(h.fails(name, args), text) << name;
-    std::ifstream in(h.file(), std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    EXPECT_EQ(file_bytes(h.file()), bytes);
   }
+}
+
+// The user's "clear" of a damaged store: the file and its journal move aside
+// under a dated name, kept byte for byte, and a new store serves every later
+// command; clearing again is an ordinary clear.
+TEST(DamagedStoreCommands, ClearMovesTheFileAsideAndStartsANewStore) {
+  namespace fs = std::filesystem;
+  for (const auto& [bytes, text] : kDamagedFiles) {
+    SCOPED_TRACE(text);
+    CommandHarness h(bytes);
+    const std::string journal = "a journal that must not be played into the new file";
+    { std::ofstream(h.file().string() + "-journal", std::ios::binary) << journal; }
+
+    EXPECT_EQ(h.ok("ai_clear_all_memory"), "null");
+    std::map<std::string, std::string> aside;  // name -> bytes
+    for (const auto& e : fs::directory_iterator(h.file().parent_path())) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("ai-memory.sqlite3.damaged-", 0) == 0) aside[name] = file_bytes(e.path());
+    }
+    ASSERT_EQ(aside.size(), 2u);
+    const std::string moved = aside.begin()->first;
+    EXPECT_TRUE(std::regex_match(moved, std::regex(R"(ai-memory\.sqlite3\.damaged-\d{8}T\d{6}Z)"))) << moved;
+    EXPECT_EQ(aside.at(moved), bytes);
+    EXPECT_EQ(aside.at(moved + "-journal"), journal);
+
+    h.ok("ai_update_contact_memory", R"({"locationId":"l","contactId":"c","content":"new"})");
+    EXPECT_EQ(json::parse(h.ok("ai_get_contact_memory", R"({"locationId":"l","contactId":"c"})"))->find("content")->as_string(),
+              "new");
+    EXPECT_EQ(h.ok("ai_get_settings"), kFresh);
+    EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "1");
+
+    EXPECT_EQ(h.ok("ai_clear_all_memory"), "null");
+    EXPECT_EQ(h.ok("ai_get_contact_memory", R"({"locationId":"l","contactId":"c"})"), "null");
+    EXPECT_EQ(std::distance(fs::directory_iterator(h.file().parent_path()), fs::directory_iterator()), 3);
+  }
+}
+
+// A folder in the file's place is not the store's to move: clear answers why.
+TEST(DamagedStoreCommands, AFolderInTheFilesPlaceStays) {
+  testing::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "ai-memory.sqlite3");
+  runtime::StateRegistry registry;
+  ASSERT_TRUE(register_ai_state(registry, dir.path()).has_value());
+  auto cleared = registry.shared<MemoryStore>()->clear_all();
+  ASSERT_FALSE(cleared.ok());
+  EXPECT_EQ(ai_error_text(cleared.error()).rfind("Local database error: unable to open database file", 0), 0u)
+      << ai_error_text(cleared.error());
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "ai-memory.sqlite3"));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "auth/session.hpp"
 #include "fakes/session_rig.hpp"
+#include "shell/token_commands.hpp"
 
 using namespace kz;
 using namespace std::chrono_literals;
@@ -21,6 +22,8 @@ using fakes::closed_port;
 namespace {
 
 const std::string kDecode = "Decoding failure: error decoding response body";
+// What the 300 ms account deadline of short_timeout() reads as, wherever it falls.
+const std::string kDeadline = "Network error: Deadline reached: the exchange took longer than 300 ms";
 
 RigOptions signed_out() {
   RigOptions o;
@@ -40,6 +43,19 @@ bool starts_with(const std::string& s, std::string_view p) { return s.rfind(p, 0
 Reply never() {
   Reply r;
   r.never_answer = true;
+  return r;
+}
+
+// The head and the first bytes of the body, then the server stalls (stays
+// open) or closes the connection.
+Reply stalled(std::string body, std::size_t after) {
+  Reply r = Reply::json(std::move(body));
+  r.stall_after = after;
+  return r;
+}
+Reply cut(std::string body, std::size_t after) {
+  Reply r = Reply::json(std::move(body));
+  r.close_after = after;
   return r;
 }
 
@@ -130,16 +146,23 @@ TEST(VerifySignInCode, Answers) {
   }
 }
 
-TEST(VerifySignInCode, BodyCutOffIsDecodeAndNoAnswerIsNetwork) {
-  SessionRig rig(short_timeout());
-  Reply cut = Reply::json(R"({"sessionToken":"abcdef"})");
-  cut.stall_after = 4;
-  rig.account.on("POST", "/auth/verify-code", cut);
-  EXPECT_EQ(rig.call("verify_sign_in_code", R"({"email":"a","code":"1"})"), Outcome::failure(kDecode));
-  rig.account.on("POST", "/auth/verify-code", never());
-  auto out = rig.call("verify_sign_in_code", R"({"email":"a","code":"1"})");
-  EXPECT_TRUE(starts_with(out.text, "Network error: ")) << out.text;
-  EXPECT_EQ(rig.store->get_session_token(), "fake-session-token");
+TEST(VerifySignInCode, ABodyCutOffIsDecodeAndTheDeadlineIsADeadlineWhereverItFalls) {
+  const std::string body = R"({"sessionToken":"abcdef"})";
+  struct {
+    Reply reply;
+    std::string out;
+  } cases[] = {
+      {cut(body, 4), kDecode},
+      {stalled(body, 4), kDeadline},
+      {stalled(body, 0), kDeadline},
+      {never(), kDeadline},
+  };
+  for (auto& c : cases) {
+    SessionRig rig(short_timeout());
+    rig.account.on("POST", "/auth/verify-code", c.reply);
+    EXPECT_EQ(rig.call("verify_sign_in_code", R"({"email":"a","code":"1"})"), Outcome::failure(c.out));
+    EXPECT_EQ(rig.store->get_session_token(), "fake-session-token");
+  }
 }
 
 TEST(Dispatch, ArgumentFailures) {
@@ -193,6 +216,42 @@ TEST(RestoreSession, StoresAnyText) {
   EXPECT_EQ(rig.account.requests().at(0).header("Authorization").value_or("?"), "Bearer ");
   EXPECT_EQ(rig.call("restore_session", R"({"token":"fake-session-token"})"), Outcome::success("null"));
   EXPECT_TRUE(rig.call("get_me").ok);
+}
+
+// Kept in memory, as the Secret Service would keep it.
+class MemorySecrets : public shell::SecretStore {
+ public:
+  Result<Unit, std::string> save(std::string_view, std::string_view secret) override {
+    kept = std::string(secret);
+    return Unit{};
+  }
+  Result<std::optional<std::string>, std::string> load(std::string_view) override { return kept; }
+  Result<Unit, std::string> clear(std::string_view) override {
+    kept.reset();
+    return Unit{};
+  }
+  std::optional<std::string> kept;
+};
+
+// A token is a few hundred bytes; one past 16 KiB is refused by both commands
+// that take one, and neither the session nor the keyring keeps it.
+TEST(SessionToken, OnePast16KiBIsRefusedAndNotKept) {
+  SessionRig rig(signed_out());
+  auto secrets = std::make_shared<MemorySecrets>();
+  rig.state.manage(std::make_shared<shell::SessionTokenVault>(shell::SessionTokenVault{secrets}));
+  const std::string longest(16 << 10, 't'), over = longest + "t";
+  for (const char* cmd : {"restore_session", "save_session_token"}) {
+    SCOPED_TRACE(cmd);
+    EXPECT_EQ(rig.call(cmd, R"({"token":")" + over + R"("})"),
+              Outcome::failure(std::string("invalid args `token` for command `") + cmd +
+                               "`: a text of at most 16384 bytes is expected, got 16385 bytes"));
+    EXPECT_EQ(rig.store->get_session_token(), std::nullopt);
+    EXPECT_EQ(secrets->kept, std::nullopt);
+  }
+  EXPECT_EQ(rig.call("restore_session", R"({"token":")" + longest + R"("})"), Outcome::success("null"));
+  EXPECT_EQ(rig.call("save_session_token", R"({"token":")" + longest + R"("})"), Outcome::success("null"));
+  EXPECT_EQ(rig.store->get_session_token(), longest);
+  EXPECT_EQ(secrets->kept, longest);
 }
 
 TEST(SessionToken, ALineBreakFailsEveryAuthorisedRequestAndNothingIsSent) {
@@ -266,15 +325,24 @@ TEST(ListLocations, Answers) {
                              R"({"locationId":"loc-2","locationName":"Second Location"}])"));
 }
 
-TEST(ListLocations, TimeOutBeforeTheHeadIsNetworkAndDuringTheBodyIsDecode) {
-  SessionRig rig(short_timeout());
-  rig.account.on("GET", "/api/locations", never());
-  auto out = rig.call("list_locations");
-  EXPECT_TRUE(starts_with(out.text, "Network error: ")) << out.text;
-  Reply cut = Reply::json(R"([{"locationId":"a","locationName":"A"}])");
-  cut.stall_after = 3;
-  rig.account.on("GET", "/api/locations", cut);
-  EXPECT_EQ(rig.call("list_locations"), Outcome::failure(kDecode));
+TEST(AccountDeadline, ReadsAsADeadlineBeforeTheHeadAndDuringTheBody) {
+  const std::string body = R"({"name":"N","url":"https://a.example","locationId":"a"})";
+  struct {
+    const char* method;
+    const char* path;
+    const char* command;
+  } routes[] = {
+      {"GET", "/api/me", "get_me"},
+      {"GET", "/api/locations", "list_locations"},
+      {"GET", "/auth/start", "begin_sign_in"},
+  };
+  for (const auto& r : routes) {
+    for (const Reply& reply : {never(), stalled(body, 3)}) {
+      SessionRig rig(short_timeout());
+      rig.account.on(r.method, r.path, reply);
+      EXPECT_EQ(rig.call(r.command), Outcome::failure(kDeadline)) << r.command;
+    }
+  }
 }
 
 // ---- per-location tokens ---------------------------------------------------------------

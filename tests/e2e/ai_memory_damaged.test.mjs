@@ -3,7 +3,7 @@
 // commands and the AI panel answer the database error.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { makeHome, startApp } from "./lib.mjs";
 import { signedIn } from "./inbox-fixture.mjs";
@@ -44,6 +44,37 @@ test("a garbage memory file: the inbox starts, the file is kept, the AI panel sh
     await app.close();
   }
   assert.ok(readFileSync(file).equals(garbage), "the file's bytes are unchanged");
+});
+
+test("clearing a garbage memory file moves it aside, kept, and the memory works again", async () => {
+  const profile = makeHome();
+  mkdirSync(dataDir(profile), { recursive: true, mode: 0o700 });
+  const garbage = Buffer.from(Array.from({ length: 6000 }, (_, i) => (i * 7919) % 251));
+  writeFileSync(join(dataDir(profile), "ai-memory.sqlite3"), garbage, { mode: 0o600 });
+
+  const app = await startApp(profile);
+  const memory = { locationId: "loc-harbour", contactId: "c-ana" };
+  try {
+    assert.deepEqual(await app.invoke("ai_get_settings"), { err: BROKEN });
+    assert.deepEqual(await app.invoke("ai_clear_all_memory"), { ok: null });
+    assert.deepEqual(await app.invoke("ai_update_contact_memory", { ...memory, content: "Prefers mornings" }), { ok: null });
+    assert.equal((await app.invoke("ai_get_contact_memory", memory)).ok?.content, "Prefers mornings");
+    assert.deepEqual(await app.invoke("ai_set_settings", { model: "m1" }), { ok: null });
+  } finally {
+    await app.close();
+  }
+  const aside = readdirSync(dataDir(profile)).filter((name) => name.startsWith("ai-memory.sqlite3.damaged-"));
+  assert.equal(aside.length, 1, readdirSync(dataDir(profile)).join(", "));
+  assert.match(aside[0], /^ai-memory\.sqlite3\.damaged-\d{8}T\d{6}Z$/);
+  assert.ok(readFileSync(join(dataDir(profile), aside[0])).equals(garbage), "the damaged file's bytes are kept");
+
+  // The new file is the store at the next start.
+  const again = await startApp(profile);
+  try {
+    assert.equal((await again.invoke("ai_get_contact_memory", memory)).ok?.content, "Prefers mornings");
+  } finally {
+    await again.close();
+  }
 });
 
 test("a folder where the memory file should be: the app starts and the AI commands say why", async () => {

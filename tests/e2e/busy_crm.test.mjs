@@ -5,9 +5,8 @@
 // bounded throughout.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { createServer } from "node:http";
-import { readdirSync, readFileSync, readlinkSync, realpathSync } from "node:fs";
-import { APP, sleep, startApp } from "./lib.mjs";
+import { readFileSync } from "node:fs";
+import { sleep, startWithCrm } from "./lib.mjs";
 
 const SESSION = "e2e-busy-session";
 const SLOW_MS = 4000;
@@ -24,22 +23,6 @@ const NEWEST_RUN_MS = 4 * SLOW_MS;
 // One thread per pending call would be over a thousand; a bounded app stays far below.
 const MAX_THREADS = 400;
 
-function serve(handle) {
-  const server = createServer((req, res) => {
-    req.resume();
-    req.on("end", () =>
-      handle(new URL(req.url, "http://127.0.0.1"), req, (status, body) => {
-        res.writeHead(status, { "content-type": "application/json" });
-        res.end(JSON.stringify(body));
-      }),
-    );
-  });
-  server.maxConnections = 5000;
-  return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", 1024, () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
-  );
-}
-
 // A page of a few conversations that names the search it answers.
 function searchPage(location, query) {
   const conversations = Array.from({ length: 5 }, (_, i) => ({
@@ -54,61 +37,42 @@ function searchPage(location, query) {
   return { conversations, total: conversations.length };
 }
 
-let account, crm, app, pid;
+let peers, app, pid;
 const seen = { slow: 0, dead: 0 };
 
 before(async () => {
-  account = await serve((url, req, answer) => {
-    const token = url.pathname.match(/^\/api\/locations\/([^/]+)\/token$/);
-    if (token && req.headers.authorization === `Bearer ${SESSION}`)
-      return answer(200, { accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 });
-    answer(404, { message: "no route" });
-  });
-  crm = await serve((url, req, answer) => {
-    const location = url.searchParams.get("locationId") ?? "";
-    if (url.pathname === "/conversations/search" && location.startsWith("dead-")) {
-      seen.dead += 1;
-      return; // never answered
-    }
-    if (url.pathname === "/conversations/search") {
-      seen.slow += 1;
-      setTimeout(() => answer(200, searchPage(location, url.searchParams.get("query"))), SLOW_MS);
-      return;
-    }
-    const thread = url.pathname.match(/^\/conversations\/([^/]+)\/messages$/);
-    if (thread) {
-      return answer(200, {
-        messages: { lastMessageId: null, nextPage: false, messages: [{ id: `${thread[1]}-m1`, body: "hello" }] },
-      });
-    }
-    answer(404, { message: "no route" });
-  });
-  app = await startApp(undefined, { KESTROVANE_ACCOUNT_URL: account.url, KESTROVANE_CRM_URL: crm.url });
-  pid = appPid(app.env.XDG_RUNTIME_DIR);
-  assert.deepEqual(await app.invoke("restore_session", { token: SESSION }), { ok: null });
+  peers = await startWithCrm(
+    (req, answer) => {
+      const url = new URL(req.url, "http://crm");
+      const location = url.searchParams.get("locationId") ?? "";
+      if (url.pathname === "/conversations/search" && location.startsWith("dead-")) {
+        seen.dead += 1;
+        return; // never answered
+      }
+      if (url.pathname === "/conversations/search") {
+        seen.slow += 1;
+        setTimeout(() => answer(200, searchPage(location, url.searchParams.get("query"))), SLOW_MS);
+        return;
+      }
+      const thread = url.pathname.match(/^\/conversations\/([^/]+)\/messages$/);
+      if (thread) {
+        return answer(200, {
+          messages: { lastMessageId: null, nextPage: false, messages: [{ id: `${thread[1]}-m1`, body: "hello" }] },
+        });
+      }
+      answer(404, { message: "no route" });
+    },
+    SESSION,
+    { backlog: 1024 },
+  );
+  app = peers.app;
+  pid = app.pid;
+  assert.ok(pid, "the app's process was found");
 });
 
 after(async () => {
-  await app?.close();
-  for (const peer of [account, crm]) peer?.server.closeAllConnections();
-  await Promise.all([account, crm].map((p) => p && new Promise((r) => p.server.close(r))));
+  await peers?.stop();
 });
-
-// The app's process: the one running our binary with this app's runtime folder.
-function appPid(runtimeDir) {
-  const exe = realpathSync(APP);
-  for (const name of readdirSync("/proc")) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      if (readlinkSync(`/proc/${name}/exe`) !== exe) continue;
-      const env = readFileSync(`/proc/${name}/environ`, "latin1").split("\0");
-      if (env.includes(`XDG_RUNTIME_DIR=${runtimeDir}`)) return Number(name);
-    } catch {
-      // gone, or not ours to read
-    }
-  }
-  throw new Error("the app's process was not found");
-}
 
 function threads() {
   return Number(readFileSync(`/proc/${pid}/status`, "utf8").match(/^Threads:\s+(\d+)/m)[1]);

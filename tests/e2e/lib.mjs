@@ -77,33 +77,34 @@ function appEnv(profile, extra) {
 }
 
 // A loopback peer: handle(req, answer) answers with answer(status, body),
-// the body sent as JSON. Resolves with {server, url}.
-export function serve(handle) {
+// a text body sent as it is, any other as JSON. Resolves with {server, url}.
+export function serve(handle, { backlog = 511 } = {}) {
   const server = createHttpServer((req, res) => {
     req.resume();
     req.on("end", () =>
       handle(req, (status, body) => {
         res.writeHead(status, { "content-type": "application/json" });
-        res.end(JSON.stringify(body));
+        res.end(typeof body === "string" ? body : JSON.stringify(body));
       }),
     );
   });
   return new Promise((resolve) =>
-    server.listen(0, "127.0.0.1", () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
+    server.listen(0, "127.0.0.1", backlog, () => resolve({ server, url: `http://127.0.0.1:${server.address().port}` })),
   );
 }
 
 // An app signed in (with session token `session`) to a loopback account
 // server that hands out CRM tokens, and a loopback CRM answered by
-// handleCrm(req, answer). stop() ends the app and both peers.
-export async function startWithCrm(handleCrm, session) {
+// handleCrm(req, answer) (`serve`'s options apply to it). stop() ends the app
+// and both peers.
+export async function startWithCrm(handleCrm, session, crmOptions) {
   const account = await serve((req, answer) => {
     const token = req.url.match(/^\/api\/locations\/([^/]+)\/token$/);
     if (token && req.headers.authorization === `Bearer ${session}`)
       return answer(200, { accessToken: `crm-${token[1]}`, expiresAt: Date.now() + 3600_000 });
     answer(404, { message: "no route" });
   });
-  const crm = await serve(handleCrm);
+  const crm = await serve(handleCrm, crmOptions);
   let app;
   const stop = async () => {
     try {

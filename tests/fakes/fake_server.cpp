@@ -330,7 +330,7 @@ struct FakeServer::Impl {
       ::shutdown(strm->socket(), SHUT_RDWR);
       return httplib::Server::HandlerResponse::Handled;
     }
-    if (reply.stall_after || reply.trickle) {
+    if (reply.stall_after || reply.trickle || reply.close_after) {
       std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " X\r\n";
       if (!reply.content_type.empty()) head += "Content-Type: " + reply.content_type + "\r\n";
       for (const auto& h : reply.headers) head += h.name + ": " + h.value + "\r\n";
@@ -342,9 +342,10 @@ struct FakeServer::Impl {
         ::shutdown(strm->socket(), SHUT_RDWR);
         return httplib::Server::HandlerResponse::Handled;
       }
-      head += reply.body.substr(0, std::min(*reply.stall_after, reply.body.size()));
+      const std::size_t sent = reply.close_after ? *reply.close_after : *reply.stall_after;
+      head += reply.body.substr(0, std::min(sent, reply.body.size()));
       strm->write(head.data(), head.size());
-      hold();
+      if (!reply.close_after) hold();
       ::shutdown(strm->socket(), SHUT_RDWR);
       return httplib::Server::HandlerResponse::Handled;
     }

@@ -61,6 +61,8 @@ struct Reply {
   // Send the head (announcing the whole body) and only this many body bytes,
   // then stall until the server stops.
   std::optional<std::size_t> stall_after;
+  // The same, then the connection is closed: a body cut off.
+  std::optional<std::size_t> close_after;
   // Send the head (announcing the whole body), then one body byte each time
   // this passes: never stalled, never done in reasonable time.
   std::optional<std::chrono::milliseconds> trickle;

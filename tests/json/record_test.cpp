@@ -1,6 +1,9 @@
 // Reading and writing records by their descriptions, in both sources.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+
 #include "json/json.hpp"
 #include "util/text.hpp"
 
@@ -181,6 +184,123 @@ TEST(Record, EnumsAreTheirTexts) {
   auto kind = from_value<demo::Provider>(Value(std::int64_t{5}));
   ASSERT_FALSE(kind.ok());
   EXPECT_EQ(kind.error().message, "invalid type: integer `5`, expected enum Provider");
+}
+
+// A written text that would pass its limit is refused, whatever it is made
+// of, and the writing stops there instead of building the rest.
+TEST(Record, WritingStopsAtItsLimit) {
+  Outer many;
+  many.id = "x";
+  many.items.resize(20000, Inner{7, std::vector<std::string>{"a", "b"}});
+  Outer long_text;
+  long_text.id = std::string(50000, 'q');
+  demo::Single map;
+  for (int i = 0; i < 2000; ++i) map.files["key" + std::to_string(i)] = "value";
+  std::string numbers;
+  for (int i = 0; i < 20000; ++i) numbers += "1,";
+  const Value tree = parse(R"({"a":[)" + numbers + R"("text",{"b":null}],"c":")" + std::string(30000, 'z') + R"("})").value();
+  struct {
+    const char* what;
+    std::string full;
+    std::function<std::optional<std::string>(std::size_t)> within;
+    std::function<void(Writer&)> write;
+  } cases[] = {
+      {"many records", to_json(many), [&](std::size_t n) { return to_json_within(many, n); },
+       [&](Writer& w) { Codec<Outer>::write(w, many); }},
+      {"one long text", to_json(long_text), [&](std::size_t n) { return to_json_within(long_text, n); },
+       [&](Writer& w) { Codec<Outer>::write(w, long_text); }},
+      {"a map", to_json(map), [&](std::size_t n) { return to_json_within(map, n); },
+       [&](Writer& w) { Codec<demo::Single>::write(w, map); }},
+      {"a value tree", to_json(tree), [&](std::size_t n) { return to_json_within(tree, n); },
+       [&](Writer& w) { Codec<Value>::write(w, tree); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t size = c.full.size();
+    EXPECT_EQ(c.within(size), c.full);
+    EXPECT_EQ(c.within(size + 1), c.full);
+    for (std::size_t limit : {std::size_t{0}, std::size_t{10}, size / 2, size - 1}) EXPECT_EQ(c.within(limit), std::nullopt) << limit;
+    // Refused early: what was written stays within a few bytes of the limit.
+    std::string out;
+    Writer w{out, false, 1000};
+    EXPECT_THROW(c.write(w), WriteLimit);
+    EXPECT_LE(out.size(), 1000u + 16);
+  }
+}
+
+// Each element a list, map or value tree adds is charged to the reading's
+// budget; an answer that would hold more fails as too large, one within reads
+// as before. The element counts are the budget's exact edge.
+TEST(Record, AReadingPastItsBudgetIsRefusedAsTooLarge) {
+  constexpr std::size_t kBudget = 64 << 10;
+  auto repeated = [](const char* open, const char* element, std::size_t n, const char* close) {
+    std::string s = open;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i) s += ',';
+      s += element;
+    }
+    return s + close;
+  };
+  struct {
+    const char* what;
+    std::size_t cost;  // of one element
+    std::function<Result<std::size_t, Error>(const std::string&)> read;
+    std::function<std::string(std::size_t)> text;
+  } cases[] = {
+      {"records in a vector", 2 * sizeof(Inner),
+       [](const std::string& t) {
+         auto r = decode<std::vector<Inner>>(t, kBudget);
+         return r ? Result<std::size_t, Error>(r->size()) : Result<std::size_t, Error>(err(r.error()));
+       },
+       [&](std::size_t n) { return repeated("[", "{}", n, "]"); }},
+      {"records in a deque", sizeof(Inner),
+       [](const std::string& t) {
+         auto r = decode<std::deque<Inner>, DequeOf<Inner>>(t, kBudget);
+         return r ? Result<std::size_t, Error>(r->size()) : Result<std::size_t, Error>(err(r.error()));
+       },
+       [&](std::size_t n) { return repeated("[", "{}", n, "]"); }},
+      {"texts", 2 * sizeof(std::string),
+       [](const std::string& t) {
+         auto r = decode<std::vector<std::string>>(t, kBudget);
+         return r ? Result<std::size_t, Error>(r->size()) : Result<std::size_t, Error>(err(r.error()));
+       },
+       [&](std::size_t n) { return repeated("[", "\"\"", n, "]"); }},
+      {"texts read from a parsed value", 2 * sizeof(std::string),
+       [](const std::string& t) {
+         auto r = from_value<std::vector<std::string>>(parse(t).value(), kBudget);
+         return r ? Result<std::size_t, Error>(r->size()) : Result<std::size_t, Error>(err(r.error()));
+       },
+       [&](std::size_t n) { return repeated("[", "\"\"", n, "]"); }},
+      {"a value tree", 2 * sizeof(Value),
+       [](const std::string& t) {
+         auto r = decode<Value>(t, kBudget);
+         return r ? Result<std::size_t, Error>(r->as_array().size()) : Result<std::size_t, Error>(err(r.error()));
+       },
+       [&](std::size_t n) { return repeated("[", "0", n, "]"); }},
+      {"a map of texts", sizeof(StringMap::value_type) + 4 * sizeof(void*),
+       [](const std::string& t) {
+         auto r = decode<StringMap>(t, kBudget);
+         return r ? Result<std::size_t, Error>(r->size()) : Result<std::size_t, Error>(err(r.error()));
+       },
+       [&](std::size_t n) {
+         std::string s = "{";
+         for (std::size_t i = 0; i < n; ++i) s += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":\"\"";
+         return s + "}";
+       }},
+  };
+  const Error too_large{"the answer is too large: reading it would take more than 65536 bytes", true};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::size_t fits = kBudget / c.cost;
+    auto within = c.read(c.text(fits));
+    ASSERT_TRUE(within.ok()) << within.error().message;
+    EXPECT_EQ(*within, fits);
+    auto past = c.read(c.text(fits + 1));
+    ASSERT_FALSE(past.ok());
+    EXPECT_EQ(past.error(), too_large);
+  }
+  // An ordinary reading has the whole budget.
+  EXPECT_TRUE(decode<std::vector<std::string>>(repeated("[", "\"\"", 100000, "]")).ok());
 }
 
 }  // namespace

@@ -145,5 +145,34 @@ TEST(Routing, ListenAndUnlistenKeepThePageRegistry) {
   EXPECT_FALSE(f.app.hub.page_listens("check-for-updates"));
 }
 
+// What the page sends has its bounds: a whole message of 64 MiB, an event
+// name of 4 KiB. Past them nothing runs and nothing is kept.
+TEST(Routing, MessagesAndEventNamesPastTheirBoundsAreRefused) {
+  Fixture f;
+  const std::string head = R"({"cmd":"echo","key":"page-key","args":{"text":")", tail = R"("}})";
+  const std::string text((std::size_t{64} << 20) - head.size() - tail.size(), 'x');
+  EXPECT_EQ(f.send_raw(head + text + tail), R"({"ok":")" + text + R"("})");
+  EXPECT_EQ(f.send_raw(head + text + "x" + tail), R"({"err":"invalid IPC message: it is longer than 64 MiB"})");
+
+  const std::string name(4097, 'e');
+  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name + R"(","handler":1}})"),
+            R"({"err":"invalid args `event` for command `plugin:event|listen`: a text of at most 4096 bytes is expected, got 4097 bytes"})");
+  EXPECT_FALSE(f.app.hub.page_listens(name));
+  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name.substr(1) + R"(","handler":1}})"), R"({"ok":1})");
+  EXPECT_TRUE(f.app.hub.page_listens(name.substr(1)));
+
+  // A link for the system's handler: 64 KiB.
+  const std::string link = "https://example.com/" + std::string((64 << 10) - 20, 'p');
+  for (const char* cmd : {"plugin:opener|open_url", "plugin:shell|open"}) {
+    const std::string key = std::string_view(cmd) == "plugin:shell|open" ? "path" : "url";
+    EXPECT_EQ(f.send(std::string(R"({"cmd":")") + cmd + R"(","args":{")" + key + R"(":")" + link + R"(p"}})"),
+              std::string(R"({"err":"invalid args `)") + key + "` for command `" + cmd +
+                  "`: a text of at most 65536 bytes is expected, got 65537 bytes\"}");
+    EXPECT_EQ(f.send(std::string(R"({"cmd":")") + cmd + R"(","args":{")" + key + R"(":")" + link + R"("}})"),
+              R"({"ok":null})");
+  }
+  EXPECT_EQ(f.app.opened, (std::vector<std::string>{link, link}));
+}
+
 }  // namespace
 }  // namespace kz::shell

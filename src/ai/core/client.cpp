@@ -141,13 +141,15 @@ std::string utf8_lossy(std::string_view s) {
 std::optional<AiError> check_chat_status(const net::Response& response) {
   if (response.status >= 200 && response.status <= 299) return std::nullopt;
   std::optional<std::string> body;
-  if (!response.body.empty()) body = utf8_lossy(response.body);
+  // Only the beginning is judged: a sequence cut there becomes one replacement.
+  if (!response.body.empty())
+    body = echo_prefix(utf8_lossy(std::string_view(response.body).substr(0, kPeerTextLimit + 4)), kPeerTextLimit);
   return AiError::http(static_cast<std::uint16_t>(response.status), std::move(body));
 }
 
 std::optional<AiError> check_model_match(const AiClient& client, const std::string& answered) {
   if (answered == client.model) return std::nullopt;
-  return AiError::model_mismatch(client.model, answered);
+  return AiError::model_mismatch(client.model, echo_prefix(answered));
 }
 
 Result<std::string, AiError> AiClient::chat(std::vector<ChatMessage> messages) const {

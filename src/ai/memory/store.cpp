@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
+
+#include "util/limits.hpp"
 
 namespace kz::ai {
 
@@ -277,7 +280,10 @@ std::string store_timestamp(std::chrono::system_clock::time_point t) {
   return out;
 }
 
-Result<std::shared_ptr<MemoryStore>, AiError> MemoryStore::open(const std::filesystem::path& path) {
+namespace {
+
+// Opens the file and applies the schema.
+Result<sqlite3*, AiError> open_database(const std::filesystem::path& path) {
   prepare_private_file(path);
   sqlite3* db = nullptr;
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
@@ -290,7 +296,7 @@ Result<std::shared_ptr<MemoryStore>, AiError> MemoryStore::open(const std::files
     sqlite3_close(db);
     return err(AiError::store(msg + ": " + path.string()));
   }
-  auto fail = [db](AiError e) -> Result<std::shared_ptr<MemoryStore>, AiError> {
+  auto fail = [db](AiError e) -> Result<sqlite3*, AiError> {
     sqlite3_close(db);
     return err(std::move(e));
   };
@@ -299,18 +305,74 @@ Result<std::shared_ptr<MemoryStore>, AiError> MemoryStore::open(const std::files
   if (auto e = ensure_digest_column(db)) return fail(*e);
   // The file existed before with wider rights, or SQLite made it: keep it private.
   ::chmod(path.c_str(), 0600);
-  return std::shared_ptr<MemoryStore>(new MemoryStore(db));
+  return db;
 }
 
-std::shared_ptr<MemoryStore> MemoryStore::unavailable(AiError why) {
-  return std::shared_ptr<MemoryStore>(new MemoryStore(std::move(why)));
+// "20261216T122204Z": the moment, in UTC, for a file name.
+std::string file_stamp(std::chrono::system_clock::time_point t) {
+  const std::time_t secs = std::chrono::system_clock::to_time_t(t);
+  std::tm tm{};
+  gmtime_r(&secs, &tm);
+  char buf[32];
+  std::size_t n = std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &tm);
+  return std::string(buf, n);
+}
+
+// The files SQLite keeps beside a database; a journal left beside a new file
+// of the same name would be played into it.
+constexpr const char* kSidecars[] = {"-journal", "-wal", "-shm"};
+
+// Moves the file and its sidecars to "NAME.damaged-STAMP" (a free name: "-2",
+// "-3" ... are added when taken), where nothing will open them by accident.
+std::optional<AiError> move_aside(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  const std::string base = file.string() + ".damaged-" + file_stamp(std::chrono::system_clock::now());
+  std::string aside = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(aside, ec)); ++n) aside = base + "-" + std::to_string(n);
+  auto move = [&](const std::string& from, const std::string& to) -> std::optional<AiError> {
+    if (!fs::exists(fs::symlink_status(from, ec))) return std::nullopt;
+    fs::rename(from, to, ec);
+    if (ec) return AiError::store("the damaged file could not be moved aside: " + ec.message() + ": " + from);
+    return std::nullopt;
+  };
+  for (const char* sidecar : kSidecars) {
+    if (auto e = move(file.string() + sidecar, aside + sidecar)) return e;
+  }
+  return move(file.string(), aside);
+}
+
+}  // namespace
+
+Result<std::shared_ptr<MemoryStore>, AiError> MemoryStore::open(const std::filesystem::path& path) {
+  auto db = open_database(path);
+  if (!db) return err(std::move(db).error());
+  return std::shared_ptr<MemoryStore>(new MemoryStore(*db));
+}
+
+std::shared_ptr<MemoryStore> MemoryStore::unavailable(AiError why, std::filesystem::path file) {
+  return std::shared_ptr<MemoryStore>(new MemoryStore(std::move(why), std::move(file)));
+}
+
+Result<Unit, AiError> MemoryStore::start_afresh() {
+  // A folder in the file's place is not ours to move.
+  std::error_code ec;
+  if (file_.empty() || std::filesystem::is_directory(std::filesystem::symlink_status(file_, ec)))
+    return err(*unavailable_);
+  if (auto e = move_aside(file_)) return err(std::move(*e));
+  auto db = open_database(file_);
+  if (!db) return err(std::move(db).error());
+  db_ = *db;
+  unavailable_.reset();
+  file_.clear();
+  return Unit{};
 }
 
 MemoryStore::~MemoryStore() { sqlite3_close(db_); }
 
 Result<std::optional<std::string>, AiError> MemoryStore::get_setting(std::string_view key) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   Statement st(db_, kSettingRead);
   st.bind(1, key);
   std::optional<std::string> value;
@@ -320,8 +382,8 @@ Result<std::optional<std::string>, AiError> MemoryStore::get_setting(std::string
 }
 
 Result<Unit, AiError> MemoryStore::set_setting(std::string_view key, std::string_view value) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   Statement st(db_, kSettingUpsert);
   st.bind(1, key).bind(2, value);
   if (!st.run()) return err(*st.failure());
@@ -330,8 +392,8 @@ Result<Unit, AiError> MemoryStore::set_setting(std::string_view key, std::string
 
 Result<std::optional<ContactMemory>, AiError> MemoryStore::get_contact_memory(std::string_view location_id,
                                                                               std::string_view contact_id) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   Statement st(db_, kMemoryRead);
   st.bind(1, location_id).bind(2, contact_id);
   std::optional<ContactMemory> out;
@@ -353,8 +415,8 @@ Result<Unit, AiError> MemoryStore::upsert_contact_memory(std::string_view locati
                                                          std::string_view content, UpdatedBy updated_by,
                                                          const std::optional<std::string>& model_name,
                                                          const std::optional<std::string>& source_conversation_id) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   if (auto e = exec(db_, "BEGIN DEFERRED")) return err(*e);
   const std::string stamp = store_timestamp(std::chrono::system_clock::now());
   auto write = [&]() -> std::optional<AiError> {
@@ -381,11 +443,12 @@ Result<Unit, AiError> MemoryStore::upsert_contact_memory(std::string_view locati
 
 Result<std::vector<MemoryRevision>, AiError> MemoryStore::list_revisions(std::string_view location_id,
                                                                          std::string_view contact_id) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   Statement st(db_, kRevisionList);
   st.bind(1, location_id).bind(2, contact_id);
   std::vector<MemoryRevision> out;
+  std::size_t contents = 0;
   while (st.step()) {
     MemoryRevision r;
     r.id = st.integer(0);
@@ -397,6 +460,9 @@ Result<std::vector<MemoryRevision>, AiError> MemoryStore::list_revisions(std::st
     r.model_name = st.opt_text(6);
     r.source_conversation_id = st.opt_text(7);
     if (st.failure()) break;
+    // A history past what the page may be handed is not read to its end.
+    contents += r.content.size();
+    if (contents > kMaxAnswerBytes) return err(AiError::invalid_request(result_too_large_text()));
     out.push_back(std::move(r));
   }
   if (st.failure()) return err(*st.failure());
@@ -405,8 +471,8 @@ Result<std::vector<MemoryRevision>, AiError> MemoryStore::list_revisions(std::st
 
 Result<std::optional<ConversationSummary>, AiError> MemoryStore::get_summary(std::string_view location_id,
                                                                              std::string_view conversation_id) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   Statement st(db_, kSummaryRead);
   st.bind(1, location_id).bind(2, conversation_id);
   std::optional<ConversationSummary> out;
@@ -431,8 +497,8 @@ Result<Unit, AiError> MemoryStore::upsert_summary(std::string_view location_id, 
                                                   std::string_view summary, std::int64_t message_count,
                                                   const std::optional<std::string>& message_digest,
                                                   const std::optional<std::string>& model_name) {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return err(*unavailable_);
   const std::string stamp = store_timestamp(std::chrono::system_clock::now());
   Statement st(db_, kSummaryUpsert);
   st.bind(1, location_id).bind(2, conversation_id).bind(3, contact_id).bind(4, summary);
@@ -442,8 +508,8 @@ Result<Unit, AiError> MemoryStore::upsert_summary(std::string_view location_id, 
 }
 
 Result<Unit, AiError> MemoryStore::clear_all() {
-  if (unavailable_) return err(*unavailable_);
   std::lock_guard lock(mu_);
+  if (unavailable_) return start_afresh();
   if (auto e = exec(db_, "BEGIN DEFERRED")) return err(*e);
   auto e = exec(db_, kClearBatch);
   if (!e) e = exec(db_, "COMMIT");

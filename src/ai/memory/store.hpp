@@ -93,8 +93,13 @@ class MemoryStore {
   // Opens (creating when missing) the database file and applies the schema.
   static Result<std::shared_ptr<MemoryStore>, AiError> open(const std::filesystem::path& path);
   // A store without a database: every operation answers `why` (the reason
-  // its file could not be opened), and nothing touches the file.
-  static std::shared_ptr<MemoryStore> unavailable(AiError why);
+  // its file could not be opened) and leaves the file as it is, but
+  // clear_all, the user's own reset: that moves the file (and any journal of
+  // it) aside, kept under a dated name beside it ("ai-memory.sqlite3.damaged-
+  // 20261216T122204Z"), and starts a new database in its place, which every
+  // later operation uses. Without a file (or with a folder in its place) the
+  // reset answers `why` too.
+  static std::shared_ptr<MemoryStore> unavailable(AiError why, std::filesystem::path file = {});
   ~MemoryStore();
   MemoryStore(const MemoryStore&) = delete;
   MemoryStore& operator=(const MemoryStore&) = delete;
@@ -125,10 +130,13 @@ class MemoryStore {
 
  private:
   explicit MemoryStore(sqlite3* db) : db_(db) {}
-  explicit MemoryStore(AiError why) : db_(nullptr), unavailable_(std::move(why)) {}
+  MemoryStore(AiError why, std::filesystem::path file)
+      : db_(nullptr), unavailable_(std::move(why)), file_(std::move(file)) {}
+  Result<Unit, AiError> start_afresh();  // under the lock
   std::mutex mu_;
   sqlite3* db_;
   std::optional<AiError> unavailable_;
+  std::filesystem::path file_;  // of an unavailable store
 };
 
 // Opens "ai-memory.sqlite3" in the (existing) application data folder.

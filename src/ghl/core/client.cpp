@@ -1,17 +1,24 @@
 #include "ghl/core/client.hpp"
 
 #include "net/url.hpp"
+#include "util/text.hpp"
 
 namespace kz::ghl {
 
 // ---- paths -----------------------------------------------------------------
 
 std::string refused_identifier_text(std::string_view id) {
-  return "Invalid identifier \"" + std::string(id) + "\": it cannot be used in a request path.";
+  return "Invalid identifier \"" + echo_prefix(id) + "\": it cannot be used in a request path.";
+}
+
+Result<Unit, GhlError> check_id(std::string_view id) {
+  if (id.size() > kMaxIdBytes) return err(GhlError::other(refused_identifier_text(id)));
+  return Unit{};
 }
 
 Result<std::string, GhlError> path_segment(std::string_view id) {
-  if (id.empty() || id == "." || id == "..") return err(GhlError::other(refused_identifier_text(id)));
+  if (id.empty() || id == "." || id == ".." || id.size() > kMaxIdBytes)
+    return err(GhlError::other(refused_identifier_text(id)));
   return net::encode_path_segment(id);
 }
 
@@ -109,8 +116,8 @@ constexpr auto describe(json::tag<ErrorBody>) {
 
 std::optional<std::string> error_body_text(std::string_view body) {
   auto r = json::decode<ErrorBody>(body);
-  if (r) return std::move(r->message);
-  if (net::valid_utf8(body)) return std::string(body);
+  if (r) return echo_prefix(r->message, kPeerTextLimit);
+  if (net::valid_utf8(body)) return echo_prefix(body, kPeerTextLimit);
   return std::nullopt;
 }
 

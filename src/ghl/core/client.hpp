@@ -15,6 +15,7 @@
 #include "ghl/core/error.hpp"
 #include "json/json.hpp"
 #include "net/http.hpp"
+#include "util/limits.hpp"
 #include "util/result.hpp"
 
 namespace kz::ghl {
@@ -76,12 +77,15 @@ struct GhlRequest {
 
 // One identifier as exactly one percent-encoded path segment (RFC 3986).
 // "." and ".." are refused (kind Other): they would leave their segment; so is
-// the empty id, which would make an empty one ("/conversations//messages").
+// the empty id, which would make an empty one ("/conversations//messages"),
+// and one longer than kMaxIdBytes.
 Result<std::string, GhlError> path_segment(std::string_view id);
+// An identifier sent elsewhere (a query, a form field): only its length is judged.
+Result<Unit, GhlError> check_id(std::string_view id);
 // A path from a pattern whose every "{}" is replaced by the next id as one
 // segment: path_with_ids("/contacts/{}/notes", {contact_id}).
 Result<std::string, GhlError> path_with_ids(std::string_view pattern, std::initializer_list<std::string_view> ids);
-// The text of a refused identifier.
+// The text of a refused identifier (repeating a long one only in part).
 std::string refused_identifier_text(std::string_view id);
 
 class GhlClient {
@@ -120,13 +124,16 @@ Result<SendResult, GhlError> send_ghl_request(const GhlClient& client, const Ghl
 // 2xx: success; 401, 403, 404, 422, 429 and the rest by the CRM status mapping.
 Result<Unit, GhlError> check_status(std::uint16_t status, std::string_view body);
 
-// The CRM error body's message, or the whole body when it is valid UTF-8.
+// The CRM error body's message, or the whole body when it is valid UTF-8; a
+// long one cut to its first kPeerTextLimit bytes.
 std::optional<std::string> error_body_text(std::string_view body);
 
-// The whole body as one T; Decode with the JSON reader's message.
+// The whole body as one T; Decode with the JSON reader's message. An answer
+// whose records would take more than the read budget is refused as too large.
 template <class T, class C = json::Codec<T>>
 Result<T, GhlError> decode_json(std::string_view body) {
   auto r = json::decode<T, C>(body);
+  if (!r && r.error().too_large) return err(GhlError::other(std::move(r.error().message)));
   if (!r) return err(GhlError::decode(std::move(r.error().message)));
   return std::move(r).value();
 }

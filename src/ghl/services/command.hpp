@@ -17,6 +17,7 @@
 #include "ghl/core/client.hpp"
 #include "ghl/core/error.hpp"
 #include "json/json.hpp"
+#include "util/limits.hpp"
 #include "util/result.hpp"
 
 namespace kz::ghl {
@@ -37,14 +38,14 @@ Result<GhlRequest, GhlError> crm_request(net::Method method, std::string_view pa
 
 // Writes a result for the front end into a buffer sized once from the answer
 // it came from: such a result is about as long as its answer, and growing a
-// large text by doubling would hold two copies of it at once.
+// large text by doubling would hold two copies of it at once. A result longer
+// than the page is handed is refused, and writing stops there.
 template <class T, class C = json::Codec<T>>
-std::string write_result(const T& v, std::size_t answer_size) {
-  std::string out;
-  out.reserve(answer_size + answer_size / 4 + 64);
-  json::Writer w{out, false};
-  C::write(w, v);
-  return out;
+Result<std::string, GhlError> write_result(const T& v, std::size_t answer_size,
+                                           std::size_t limit = kMaxAnswerBytes) {
+  auto out = json::to_json_within<T, C>(v, limit, answer_size + answer_size / 4 + 64);
+  if (!out) return err(GhlError::other(result_too_large_text(limit)));
+  return std::move(*out);
 }
 
 // The answer record handed on unchanged.

@@ -11,6 +11,7 @@
 #include "ghl/core/client.hpp"
 #include "net/base64.hpp"
 #include "net/multipart.hpp"
+#include "util/limits.hpp"
 
 namespace kz::ghl {
 namespace {
@@ -207,9 +208,12 @@ TEST(ConversationCommands, UploadWithoutFilesStillSends) {
 
 // Failures before the CRM is asked: nothing reaches it.
 TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
+  const std::string over(kMaxIdBytes + 1, 'i');  // one byte past the longest id
+  const std::string huge(2 << 20, 'i');          // 2 MB
+  const std::string long_query(4097, 'q');
   struct {
     const char* name;
-    const char* args;
+    std::string args;
     std::string text;
   } cases[] = {
       {"get_participants", R"({"conversationId":"c1"})",
@@ -271,17 +275,41 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
       {"get_phone_numbers", R"({"locationId":".."})", refused_identifier_text("..")},
       {"search_conversations", R"({"locationId":""})", refused_identifier_text("")},
       {"send_message", R"({"locationId":".","request":{}})", refused_identifier_text(".")},
+      // An id too long to be one is refused as any other, wherever it goes:
+      // a path, the token's path, a query, a form field.
+      {"get_messages", R"({"locationId":"loc-1","conversationId":")" + huge + R"("})", refused_identifier_text(huge)},
+      {"get_email_message", R"({"locationId":"loc-1","emailMessageId":")" + over + R"("})",
+       refused_identifier_text(over)},
+      {"search_conversations", R"({"locationId":")" + huge + R"("})", refused_identifier_text(huge)},
+      {"get_messages", R"({"locationId":"loc-1","conversationId":"c","lastMessageId":")" + huge + R"("})",
+       refused_identifier_text(huge)},
+      {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":")" + over + R"(","contactId":"k","files":[]})",
+       refused_identifier_text(over)},
+      {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":"c","contactId":")" + huge + R"(","files":[]})",
+       refused_identifier_text(huge)},
+      {"search_conversations", R"({"locationId":"loc-1","query":")" + long_query + R"("})",
+       "invalid args `query` for command `search_conversations`: a text of at most 4096 bytes is expected, got 4097 "
+       "bytes"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
+    SCOPED_TRACE(c.args.substr(0, 120));
     CrmRig rig;
     rig.crm.on("GET", "*", Reply::json("{}"));
     rig.crm.on("POST", "*", Reply::json("{}"));
     auto out = rig.run(c.name, c.args);
     EXPECT_EQ(out, commands::Outcome::failure(c.text));
+    EXPECT_LT(out.text.size(), 300u);  // a refused text is repeated only in part
     EXPECT_EQ(rig.crm.requests().size(), 0u);
     EXPECT_EQ(rig.account.requests().size(), 0u);
   }
+  // The longest id is still one.
+  CrmRig rig;
+  rig.crm.on("GET", "*", Reply::json(R"({"messages":[]})"));
+  const std::string longest(kMaxIdBytes, 'i');
+  EXPECT_TRUE(rig.run("get_messages", R"({"locationId":"loc-1","conversationId":")" + longest + R"(","lastMessageId":")" +
+                                          longest + R"("})")
+                  .ok);
+  EXPECT_EQ(rig.crm.requests().at(0).segment(1), longest);
 }
 
 TEST(ConversationCommands, TokenRefusedByTheAccountServer) {

@@ -232,10 +232,17 @@ TEST(Factory, TimeOutAndRefused) {
   Reply never;
   never.never_answer = true;
   s.account.on("GET", "/api/locations/never/token", never);
-  Reply cut = Reply::json(R"({"accessToken":"x","expiresAt":1})");
-  cut.stall_after = 5;
+  Reply stalled = Reply::json(R"({"accessToken":"x","expiresAt":1})");
+  stalled.stall_after = 5;
+  s.account.on("GET", "/api/locations/stalled/token", stalled);
+  Reply cut = stalled;
+  cut.stall_after.reset();
+  cut.close_after = 5;
   s.account.on("GET", "/api/locations/cut/token", cut);
-  EXPECT_EQ(s.factory.get_client("never").error().kind, GhlError::Kind::Network);
+  // The deadline reads as a deadline, in the body too; a body cut short does not decode.
+  const GhlError deadline = GhlError::network("Deadline reached: the exchange took longer than 300 ms");
+  EXPECT_EQ(s.factory.get_client("never").error(), deadline);
+  EXPECT_EQ(s.factory.get_client("stalled").error(), deadline);
   EXPECT_EQ(s.factory.get_client("cut").error(), GhlError::decode(std::string(kDecodeBodyText)));
   auto store = std::make_shared<TokenStore>("http://127.0.0.1:1", std::string("t"));
   GhlClientFactory f(store, CrmSettings{});

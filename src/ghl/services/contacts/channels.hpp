@@ -97,6 +97,7 @@ struct TextOrRecordList {
     if (src.peek() != json::Kind::Array) src.invalid_type(expecting);
     src.enter_array();
     while (src.next_element()) {
+      src.charge(json::element_cost<std::vector<X>>);
       switch (src.peek()) {
         case json::Kind::String: out.emplace_back().value = src.take_string(); break;
         case json::Kind::Object:

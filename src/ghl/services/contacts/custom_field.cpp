@@ -54,12 +54,12 @@ void Codec<ghl::GhlCustomFieldData>::write(Writer& w, const ghl::GhlCustomFieldD
       [&](const auto& x) {
         using X = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<X, std::string>) {
-          write_string(out, x);
+          Codec<std::string>::write(w, x);
         } else if constexpr (std::is_same_v<X, std::vector<std::string>>) {
           out += '[';
           for (std::size_t i = 0; i < x.size(); ++i) {
             if (i) out += ',';
-            write_string(out, x[i]);
+            Codec<std::string>::write(w, x[i]);
           }
           out += ']';
         } else if constexpr (std::is_same_v<X, double>) {
@@ -68,16 +68,16 @@ void Codec<ghl::GhlCustomFieldData>::write(Writer& w, const ghl::GhlCustomFieldD
           out += '{';
           for (std::size_t i = 0; i < x.size(); ++i) {
             if (i) out += ',';
-            write_string(out, x[i].first);
+            Codec<std::string>::write(w, x[i].first);
             out += ':';
-            write_value(out, x[i].second);
+            write_value(w, x[i].second);
           }
           out += '}';
         } else if constexpr (std::is_same_v<X, Array>) {
           out += '[';
           for (std::size_t i = 0; i < x.size(); ++i) {
             if (i) out += ',';
-            write_value(out, x[i]);
+            write_value(w, x[i]);
           }
           out += ']';
         } else {

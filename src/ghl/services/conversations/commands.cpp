@@ -28,10 +28,13 @@ CommandResult search_conversations(GhlClientFactory& factory, const std::string&
 CommandResult get_messages(GhlClientFactory& factory, const std::string& location_id,
                            const std::string& conversation_id, const std::optional<std::string>& last_message_id,
                            std::optional<std::int64_t> limit) {
-  return run_crm_command<GhlMessagesResponse>(factory, location_id, [&] {
+  return run_crm_command<GhlMessagesResponse>(factory, location_id, [&]() -> Result<GhlRequest, GhlError> {
     auto r = crm_request(Method::Get, "/conversations/{}/messages", {conversation_id});
     if (!r) return r;
-    if (last_message_id) r->add_query("lastMessageId", *last_message_id);
+    if (last_message_id) {
+      if (auto ok = check_id(*last_message_id); !ok) return err(std::move(ok).error());
+      r->add_query("lastMessageId", *last_message_id);
+    }
     if (limit) r->add_query("limit", std::to_string(*limit));
     return r;
   });
@@ -61,6 +64,9 @@ CommandResult delete_conversation(GhlClientFactory& factory, const std::string& 
 Result<GhlRequest, GhlError> upload_request(const std::string& location_id, const std::string& conversation_id,
                                             const std::string& contact_id, std::vector<GhlFileAttachmentInput>& files,
                                             std::chrono::system_clock::time_point now) {
+  for (std::string_view id : {std::string_view(conversation_id), std::string_view(contact_id)}) {
+    if (auto ok = check_id(id); !ok) return err(std::move(ok).error());
+  }
   std::size_t size = 512;
   for (const auto& f : files) size += f.data_base64.size() / 4 * 3 + f.file_name.size() * 3 + f.mime_type.size() + 160;
   // The files are decoded straight into the body, so their bytes are held once.
@@ -115,8 +121,10 @@ CommandResult download_recording(GhlClientFactory& factory, const std::string& l
   });
   if (!body) return err(std::move(body).error());
   // Base64 needs no escaping, so the JSON string is the text in quotes.
+  const std::size_t length = (body->size() + 2) / 3 * 4 + 2;
+  if (length > kMaxAnswerBytes) return err(GhlError::other(result_too_large_text()));
   std::string out;
-  out.reserve((body->size() + 2) / 3 * 4 + 2);
+  out.reserve(length);
   out += '"';
   net::base64_encode_into(*body, out);
   out += '"';

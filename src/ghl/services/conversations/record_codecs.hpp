@@ -39,7 +39,7 @@ struct TextOnly {
     src.take_string(out);
     return true;
   }
-  static void write(json::Writer& w, const std::string& v) { json::write_string(w.out, v); }
+  static void write(json::Writer& w, const std::string& v) { json::Codec<std::string>::write(w, v); }
 };
 
 // The lenient readers of json/lenient.hpp, one per kind.
