@@ -214,7 +214,10 @@ void StreamSource::skip_string() {
       case 1: ++p_; return;
       case 2: scratch_.clear(); take_escape(scratch_); break;
       case 3: ++p_; fail("control character (\\u0000-\\u001F) found while parsing a string");
-      default: ++p_; break;  // skipped text is not checked for UTF-8
+      default:
+        if (check_skipped_text_) take_utf8();
+        else ++p_;
+        break;
     }
   }
 }

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/error.hpp"
 #include "json/value.hpp"
@@ -172,8 +173,14 @@ class StreamSource {
     return true;
   }
 
-  // Validates and skips the value at the cursor.
+  // Validates and skips the value at the cursor. Skipped strings are checked
+  // for their escapes but not for UTF-8 unless check_skipped_text is on.
   void skip();
+  // Turns the UTF-8 check of skipped strings on or off; gives the old setting.
+  bool check_skipped_text(bool on) {
+    std::swap(check_skipped_text_, on);
+    return on;
+  }
   Value take_value();
   // Only white space may follow the value.
   void finish() {
@@ -226,6 +233,7 @@ class StreamSource {
   const char* end_;
   int depth_ = 0;
   bool first_ = false;
+  bool check_skipped_text_ = false;
   std::string scratch_;
 };
 

@@ -26,7 +26,8 @@ namespace kz::ghl {
 //   template <class Src> static bool read_at(Src& src, M& out)
 // which consumes the value and returns false when it does not count as
 // given; a required field whose last value did not count fails the record
-// with "missing field `key`".
+// with "missing field `key`". A codec may instead take the whole record as
+// a third argument, to set a member that the description leaves out.
 
 // A required text that must be a JSON string; anything else counts as missing.
 struct TextOnly {
@@ -88,10 +89,14 @@ struct Lenient {
 struct StrictOrAbsent {
   template <class Src, class X>
   static bool read_at(Src& src, std::optional<X>& out) {
-    auto r = json::from_value<X>(src.take_value());
+    read_from(src.take_value(), out);
+    return true;
+  }
+  template <class X>
+  static void read_from(const json::Value& v, std::optional<X>& out) {
+    auto r = json::from_value<X>(v);
     if (r.ok()) out = std::move(r).value();
     else out.reset();
-    return true;
   }
   template <class X>
   static void write(json::Writer& w, const std::optional<X>& v) {
@@ -109,7 +114,11 @@ template <class Src, class T, std::size_t I>
 bool read_lenient_field(Src& src, T& out) {
   constexpr auto& f = std::get<I>(json::description<T>.fields);
   using F = std::remove_cvref_t<decltype(f)>;
-  return F::Codec::read_at(src, out.*(f.member));
+  if constexpr (requires { F::Codec::read_at(src, out.*(f.member), out); }) {
+    return F::Codec::read_at(src, out.*(f.member), out);
+  } else {
+    return F::Codec::read_at(src, out.*(f.member));
+  }
 }
 
 template <class Src, class T, std::size_t... I>
