@@ -37,6 +37,27 @@ constexpr std::array<std::uint8_t, 256> make_string_class() {
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kStringClass = make_string_class();
+
+// The first byte from p on that is not plain in a string (class 0). Eight
+// bytes are tested at once with the usual word tricks: a byte equal to a
+// quote or a backslash, below 0x20 or with its high bit set stops the word,
+// and the bytes of that word are then looked at one by one.
+inline const char* skip_plain(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t quote = x ^ (kOnes * '"');
+    const std::uint64_t backslash = x ^ (kOnes * '\\');
+    const std::uint64_t stop = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                               ((x - kOnes * 0x20) & ~x) | x;
+    if (stop & kHighs) break;
+    p += 8;
+  }
+  while (p != end && kStringClass[static_cast<unsigned char>(*p)] == 0) ++p;
+  return p;
+}
 }  // namespace detail
 
 class StreamSource {
@@ -92,7 +113,7 @@ class StreamSource {
     out.clear();
     const char* run = p_;
     for (;;) {
-      while (p_ != end_ && detail::kStringClass[static_cast<unsigned char>(*p_)] == 0) ++p_;
+      p_ = detail::skip_plain(p_, end_);
       if (p_ == end_) fail("EOF while parsing a string");
       switch (detail::kStringClass[static_cast<unsigned char>(*p_)]) {
         case 1:
@@ -197,6 +218,8 @@ class StreamSource {
 
  private:
   void skip_ws() {
+    // Every byte above the space is not white space: compact text stops here.
+    if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   void enter() {
@@ -213,7 +236,7 @@ class StreamSource {
   [[noreturn]] void expect_ident_slow(const char* word, std::size_t n);
   std::string_view take_key() {
     const char* start = ++p_;
-    while (p_ != end_ && detail::kStringClass[static_cast<unsigned char>(*p_)] == 0) ++p_;
+    p_ = detail::skip_plain(p_, end_);
     if (p_ != end_ && *p_ == '"') {
       std::string_view k(start, static_cast<std::size_t>(p_ - start));
       ++p_;

@@ -153,7 +153,6 @@ struct LenientRecord {
     static_assert(N <= 64, "records hold at most 64 fields");
     static constexpr auto readers = detail::lenient_field_readers<Src, T>(std::make_index_sequence<N>{});
     static constexpr auto required = detail::required_fields<T>(std::make_index_sequence<N>{});
-    static constexpr auto keys = d.keys();
     if (src.peek() != json::Kind::Object) {
       src.skip();
       src.fail("expected object");
@@ -162,12 +161,12 @@ struct LenientRecord {
     std::uint64_t given = 0;
     std::string_view key;
     while (src.next_key(key)) {
-      std::size_t i = 0;
-      while (i < N && keys[i] != key) ++i;
-      if (i == N) {
+      const int found = json::detail::find_field<T>(key);
+      if (found < 0) {
         src.skip();
         continue;
       }
+      const auto i = static_cast<std::size_t>(found);
       const std::uint64_t bit = std::uint64_t{1} << i;
       if (readers[i](src, out)) given |= bit;
       else given &= ~bit;
