@@ -218,7 +218,7 @@ class StreamSource {
 
  private:
   void skip_ws() {
-    // Every byte above the space is not white space: compact text stops here.
+    // No byte above the space is white space: compact text stops here.
     if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
