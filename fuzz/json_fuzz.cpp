@@ -1,7 +1,8 @@
 // Any input: the reader, the record reader and the value tree must fail
 // cleanly or succeed, never crash or read out of bounds; what the value tree
 // writes must read back to the same tree. The lenient date reader takes the
-// input as a text and as a parsed value, and must not overflow either way.
+// input as a text and as a parsed value, and must not overflow either way; a
+// date text it reads lies within years 1 to 9999.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
@@ -34,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)kz::json::from_value<Fuzzed>(*v);
     (void)kz::json::lenient_timestamp_ms(*v);
   }
-  (void)kz::json::timestamp_from_text(text);
+  // 0001-01-01T00:00:00.000Z and 9999-12-31T23:59:60.999Z (a leap second).
+  constexpr std::int64_t kFirst = -62135596800000, kLast = 253402300800999;
+  auto when = kz::json::timestamp_from_text(text);
+  if (when && !kz::json::parse_integer_text(text) && (*when < kFirst || *when > kLast)) std::abort();
   auto r = kz::json::decode<Fuzzed>(text);
   if (r.ok()) (void)kz::json::to_json(*r);
   return 0;

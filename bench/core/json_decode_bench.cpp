@@ -1,7 +1,9 @@
 // Decoding a 5 MB conversation-search answer into records: our reader (as
 // the search command reads it, every message exact), beside simdjson
 // On-Demand and nlohmann::json (DOM, then copy) filling the same structs
-// from the same bytes. Figures drift on shared machines: compare within a run.
+// from the same bytes; then a 2 MB thread page of e-mails, calls and texts,
+// ours as the messages command reads it beside simdjson On-Demand. Figures
+// drift on shared machines: compare within a run.
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
@@ -13,11 +15,14 @@
 #include <vector>
 
 #include "ghl/services/conversations/conversation.hpp"
+#include "ghl/services/conversations/message.hpp"
 #include "json/json.hpp"
 #include "json/lenient.hpp"
 
 using kz::ghl::GhlConversation;
 using kz::ghl::GhlConversationsResponse;
+using kz::ghl::GhlMessage;
+using kz::ghl::GhlMessagesResponse;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -43,6 +48,44 @@ std::string make_answer(std::size_t target_bytes) {
   }
   s += "],\"meta\":{\"total\":99999,\"currentPage\":1,\"nextPage\":\"2\",\"startAfterId\":\"x\",\"startAfter\":5},"
        "\"total\":99999}";
+  return s;
+}
+
+// A thread page as the CRM nests it: every fourth message an e-mail with its
+// block of ids, every fourth a call with its figures as texts, the rest texts.
+std::string make_thread(std::size_t target_bytes) {
+  std::string s = "{\"messages\":{\"lastMessageId\":\"msg00000000\",\"nextPage\":true,\"messages\":[";
+  for (int i = 0; s.size() < target_bytes; ++i) {
+    if (i) s += ',';
+    char meta[512];
+    const char* kind = "TYPE_SMS";
+    int type = 2;
+    if (i % 4 == 0) {
+      kind = "TYPE_EMAIL";
+      type = 3;
+      std::snprintf(meta, sizeof meta,
+                    "{\"email\":{\"messageIds\":[\"em%08d\"],\"subject\":\"Re: order %d\",\"from\":"
+                    "\"shop@example.com\",\"to\":[\"person%d@example.com\"],\"direction\":\"outbound\"}}",
+                    i, i, i);
+    } else if (i % 4 == 1) {
+      kind = "TYPE_CALL";
+      type = 1;
+      std::snprintf(meta, sizeof meta, "{\"callDuration\":\"%d\",\"callStatus\":\"completed\"}", 30 + i % 90);
+    } else {
+      std::snprintf(meta, sizeof meta, "{}");
+    }
+    char buf[1536];
+    std::snprintf(buf, sizeof buf,
+                  "{\"id\":\"msg%08d\",\"conversationId\":\"conv00000001\",\"type\":%d,\"body\":\"Thanks for "
+                  "reaching out! We will get back to you shortly about order %d (\\\"caf\u00e9\\\" menu).\","
+                  "\"direction\":\"%s\",\"status\":\"delivered\",\"dateAdded\":\"2024-01-15T10:30:%02d.000Z\","
+                  "\"userId\":\"user%02d\",\"attachments\":[\"https://files.example.com/a%d.png\"],"
+                  "\"messageType\":\"%s\",\"source\":\"app\",\"contentType\":\"text/plain\",\"meta\":%s,"
+                  "\"locationId\":\"loc001\",\"contactId\":\"c0000001\"}",
+                  i, type, i, i % 2 ? "inbound" : "outbound", i % 60, i % 10, i, kind, meta);
+    s += buf;
+  }
+  s += "]}}";
   return s;
 }
 
@@ -171,5 +214,81 @@ int main() {
               mb / simd, simd > 0 ? ours / simd : 0);
   std::printf("  nlohmann::json DOM, then copy:                     %7.1f MB/s  (ours is %.2fx faster)\n", mb / nl,
               nl / ours);
+
+  const std::string thread = make_thread(2 * 1024 * 1024);
+  const double thread_mb = static_cast<double>(thread.size()) / (1024 * 1024);
+  std::size_t ours_m = 0, simd_m = 0;
+  double ours_thread = best_of(kRuns * 3, [&] {
+    auto r = kz::json::decode<GhlMessagesResponse>(thread);
+    if (!r) std::abort();
+    return r->messages.messages.size();
+  }, ours_m);
+
+  simdjson::padded_string padded_thread(thread);
+  double simd_thread = best_of(kRuns * 3, [&] {
+    GhlMessagesResponse out;
+    auto doc = parser.iterate(padded_thread);
+    simdjson::ondemand::object page = doc.get_object()["messages"].get_object();
+    for (auto field : page) {
+      std::string_view key = field.unescaped_key();
+      if (key == "lastMessageId") out.messages.last_message_id = text_of(field.value());
+      else if (key == "nextPage") out.messages.next_page = bool(field.value().get_bool());
+      else if (key != "messages") continue;
+      else for (auto item : field.value().get_array()) {
+        GhlMessage& m = out.messages.messages.emplace_back();
+        for (auto f : item.get_object()) {
+          std::string_view k = f.unescaped_key();
+          simdjson::ondemand::value v = f.value();
+          if (k == "id") m.id = std::string(std::string_view(v.get_string()));
+          else if (k == "conversationId") m.conversation_id = text_of(v);
+          else if (k == "type") m.type = int64_t(v.get_int64());
+          else if (k == "body") m.body = text_of(v);
+          else if (k == "direction") m.direction = text_of(v);
+          else if (k == "status") m.status = text_of(v);
+          else if (k == "dateAdded") m.date_added = text_of(v);
+          else if (k == "userId") m.user_id = text_of(v);
+          else if (k == "attachments") m.attachments = list_of(v);
+          else if (k == "messageType") m.message_type = text_of(v);
+          else if (k == "source") m.source = text_of(v);
+          else if (k == "contentType") m.content_type = text_of(v);
+          else if (k == "locationId") m.location_id = text_of(v);
+          else if (k == "contactId") m.contact_id = text_of(v);
+          else if (k == "meta") {
+            auto& meta = m.meta.emplace();
+            for (auto mf : v.get_object()) {
+              std::string_view mk = mf.unescaped_key();
+              if (mk == "callStatus") meta.call_status = text_of(mf.value());
+              else if (mk == "callDuration") {
+                std::string_view d;
+                if (mf.value().get_string().get(d) == simdjson::SUCCESS) meta.call_duration = std::stoll(std::string(d));
+              } else if (mk == "email") {
+                auto& e = meta.email.emplace();
+                for (auto ef : mf.value().get_object()) {
+                  std::string_view ek = ef.unescaped_key();
+                  if (ek == "messageIds") e.message_ids = list_of(ef.value());
+                  else if (ek == "subject") e.subject = text_of(ef.value());
+                  else if (ek == "from") e.from = text_of(ef.value());
+                  else if (ek == "to") e.to = list_of(ef.value());
+                  else if (ek == "direction") e.direction = text_of(ef.value());
+                }
+                if (e.message_ids && !e.message_ids->empty()) m.email_message_id = e.message_ids->front();
+              }
+            }
+          }
+        }
+      }
+    }
+    return out.messages.messages.size();
+  }, simd_m);
+
+  if (ours_m != simd_m) {
+    std::fprintf(stderr, "readers disagree on the thread: %zu %zu\n", ours_m, simd_m);
+    return 1;
+  }
+  std::printf("2 MB thread page (%.2f MB, %zu messages), best of %d runs:\n", thread_mb, ours_m, kRuns * 3);
+  std::printf("  ours (as the messages command reads it):            %7.2f ms  %7.1f MB/s\n", ours_thread * 1e3,
+              thread_mb / ours_thread);
+  std::printf("  simdjson On-Demand into the same structs:          %7.2f ms  %7.1f MB/s  (ours is %.2fx slower)\n",
+              simd_thread * 1e3, thread_mb / simd_thread, simd_thread > 0 ? ours_thread / simd_thread : 0);
   return 0;
 }

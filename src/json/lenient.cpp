@@ -96,6 +96,22 @@ std::int64_t days_from_civil(std::int64_t year, std::int64_t month, std::int64_t
 }
 
 namespace {
+bool leap_year(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+std::int64_t days_in_month(std::int64_t year, std::int64_t month) {
+  constexpr std::int64_t kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : kDays[month - 1];
+}
+
+// A date of years 1 to 9999 whose fields name a real day and time of day; a
+// second of 60 (a leap second) is let through and counts as the next minute.
+bool in_range(std::int64_t year, std::int64_t month, std::int64_t day, std::int64_t hours, std::int64_t minutes,
+              std::int64_t seconds) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
+  if (day < 1 || day > days_in_month(year, month)) return false;
+  return hours >= 0 && hours <= 23 && minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 60;
+}
+
 std::optional<std::int64_t> parse_date_time(std::string_view text) {
   auto t = text.find('T');
   if (t == std::string_view::npos) return std::nullopt;
@@ -133,12 +149,11 @@ std::optional<std::int64_t> parse_date_time(std::string_view text) {
   }
   auto seconds = parse_integer_text(sec_text);
   if (!seconds) return std::nullopt;
+  if (!in_range(*year, *month, *day, *hours, *minutes, *seconds)) return std::nullopt;
 
-  std::int64_t total = mul(days_from_civil(*year, *month, *day), 86400000);
-  total = add(total, mul(*hours, 3600000));
-  total = add(total, mul(*minutes, 60000));
-  total = add(total, mul(*seconds, 1000));
-  return add(total, millis);
+  // Within those ranges the total stays far inside 64 bits.
+  return days_from_civil(*year, *month, *day) * 86400000 + *hours * 3600000 + *minutes * 60000 + *seconds * 1000 +
+         millis;
 }
 }  // namespace
 

@@ -37,7 +37,8 @@ std::optional<std::vector<std::string>> lenient_text_list(const Value& v);
 // 64-bit float; any other text, or a value beyond the float range, gives nothing.
 std::optional<double> parse_number_text(std::string_view s);
 
-// A date-time or integer text as the timestamp reader takes it.
+// A date-time or integer text as the timestamp reader takes it. A date-time
+// outside years 1 to 9999, or with a field out of its range, gives nothing.
 std::optional<std::int64_t> timestamp_from_text(std::string_view text);
 
 // The same readers taking the value at a source's cursor (a text being read,

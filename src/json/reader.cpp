@@ -8,8 +8,6 @@
 
 namespace kz::json {
 
-
-
 void StreamSource::fail(std::string_view message) const {
   std::size_t line = 1;
   const char* line_start = begin_;
@@ -208,13 +206,16 @@ void StreamSource::take_utf8() {
 void StreamSource::skip_string() {
   ++p_;
   for (;;) {
-    while (p_ != end_ && detail::kStringClass[static_cast<unsigned char>(*p_)] == 0) ++p_;
+    p_ = detail::skip_plain(p_, end_);
     if (p_ == end_) fail("EOF while parsing a string");
     switch (detail::kStringClass[static_cast<unsigned char>(*p_)]) {
       case 1: ++p_; return;
       case 2: scratch_.clear(); take_escape(scratch_); break;
       case 3: ++p_; fail("control character (\\u0000-\\u001F) found while parsing a string");
-      default: ++p_; break;  // skipped text is not checked for UTF-8
+      default:
+        if (check_skipped_text_) take_utf8();
+        else ++p_;
+        break;
     }
   }
 }

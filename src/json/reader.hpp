@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "json/error.hpp"
 #include "json/value.hpp"
@@ -36,6 +37,27 @@ constexpr std::array<std::uint8_t, 256> make_string_class() {
   return t;
 }
 inline constexpr std::array<std::uint8_t, 256> kStringClass = make_string_class();
+
+// The first byte from p on that is not plain in a string (class 0). Eight
+// bytes are tested at once with the usual word tricks: a byte equal to a
+// quote or a backslash, below 0x20 or with its high bit set stops the word,
+// and the bytes of that word are then looked at one by one.
+inline const char* skip_plain(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
+  while (end - p >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, 8);
+    const std::uint64_t quote = x ^ (kOnes * '"');
+    const std::uint64_t backslash = x ^ (kOnes * '\\');
+    const std::uint64_t stop = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                               ((x - kOnes * 0x20) & ~x) | x;
+    if (stop & kHighs) break;
+    p += 8;
+  }
+  while (p != end && kStringClass[static_cast<unsigned char>(*p)] == 0) ++p;
+  return p;
+}
 }  // namespace detail
 
 class StreamSource {
@@ -95,7 +117,7 @@ class StreamSource {
     out.clear();
     const char* run = p_;
     for (;;) {
-      while (p_ != end_ && detail::kStringClass[static_cast<unsigned char>(*p_)] == 0) ++p_;
+      p_ = detail::skip_plain(p_, end_);
       if (p_ == end_) fail("EOF while parsing a string");
       switch (detail::kStringClass[static_cast<unsigned char>(*p_)]) {
         case 1:
@@ -176,8 +198,14 @@ class StreamSource {
     return true;
   }
 
-  // Validates and skips the value at the cursor.
+  // Validates and skips the value at the cursor. Skipped strings are checked
+  // for their escapes but not for UTF-8 unless check_skipped_text is on.
   void skip();
+  // Turns the UTF-8 check of skipped strings on or off; gives the old setting.
+  bool check_skipped_text(bool on) {
+    std::swap(check_skipped_text_, on);
+    return on;
+  }
   Value take_value();
   // Only white space may follow the value.
   void finish() {
@@ -194,6 +222,8 @@ class StreamSource {
 
  private:
   void skip_ws() {
+    // No byte above the space is white space: compact text stops here.
+    if (p_ != end_ && static_cast<unsigned char>(*p_) > ' ') return;
     while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
   }
   void enter() {
@@ -210,7 +240,7 @@ class StreamSource {
   [[noreturn]] void expect_ident_slow(const char* word, std::size_t n);
   std::string_view take_key() {
     const char* start = ++p_;
-    while (p_ != end_ && detail::kStringClass[static_cast<unsigned char>(*p_)] == 0) ++p_;
+    p_ = detail::skip_plain(p_, end_);
     if (p_ != end_ && *p_ == '"') {
       std::string_view k(start, static_cast<std::size_t>(p_ - start));
       ++p_;
@@ -230,6 +260,7 @@ class StreamSource {
   const char* end_;
   int depth_ = 0;
   bool first_ = false;
+  bool check_skipped_text_ = false;
   std::string scratch_;
   ReadBudget budget_;
 };

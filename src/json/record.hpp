@@ -374,11 +374,47 @@ constexpr auto field_readers(std::index_sequence<I...>) {
   return std::array<Fn, sizeof...(I)>{&read_field<Src, T, I>...};
 }
 
+// The fields of T grouped by the length of their keys, so that a key read
+// is compared only with the keys of its own length.
+template <class T>
+constexpr std::size_t longest_key() {
+  std::size_t n = 0;
+  for (std::string_view k : description<T>.keys()) n = k.size() > n ? k.size() : n;
+  return n;
+}
+
+template <class T>
+struct KeysByLength {
+  static constexpr auto keys = description<T>.keys();
+  static constexpr std::size_t longest = longest_key<T>();
+  // by_length[starts[n]] .. by_length[starts[n + 1] - 1]: the fields whose key has n bytes.
+  std::array<std::uint8_t, keys.size()> by_length{};
+  std::array<std::uint8_t, longest + 2> starts{};
+
+  constexpr KeysByLength() {
+    std::size_t at = 0;
+    for (std::size_t n = 0; n <= longest; ++n) {
+      starts[n] = static_cast<std::uint8_t>(at);
+      for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].size() == n) by_length[at++] = static_cast<std::uint8_t>(i);
+      }
+    }
+    starts[longest + 1] = static_cast<std::uint8_t>(at);
+  }
+};
+
+template <class T>
+inline constexpr KeysByLength<T> keys_by_length{};
+
+// The index of the field named `key`, or -1.
 template <class T>
 constexpr int find_field(std::string_view key) {
-  constexpr auto keys = description<T>.keys();
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (keys[i].size() == key.size() && keys[i] == key) return static_cast<int>(i);
+  constexpr auto& t = keys_by_length<T>;
+  if (key.size() > t.longest) return -1;
+  for (std::size_t j = t.starts[key.size()]; j < t.starts[key.size() + 1]; ++j) {
+    std::string_view k = t.keys[t.by_length[j]];
+    // The last byte first: keys of one length often share their start.
+    if ((k.empty() || k.back() == key.back()) && k == key) return t.by_length[j];
   }
   return -1;
 }

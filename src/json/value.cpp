@@ -15,9 +15,20 @@ bool Number::operator==(const Number& o) const {
 }
 
 void normalize_object(Object& members) {
-  // Stable sort keeps document order among equal keys; the last one wins.
-  std::stable_sort(members.begin(), members.end(),
-                   [](const Member& a, const Member& b) { return a.first < b.first; });
+  // A stable sort keeps document order among equal keys; the last one wins.
+  // Most objects are short, and an insertion sort needs no buffer for them.
+  auto before = [](const Member& a, const Member& b) { return a.first < b.first; };
+  if (members.size() <= 16) {
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      if (!before(members[i], members[i - 1])) continue;
+      Member m = std::move(members[i]);
+      std::size_t j = i;
+      for (; j > 0 && before(m, members[j - 1]); --j) members[j] = std::move(members[j - 1]);
+      members[j] = std::move(m);
+    }
+  } else {
+    std::stable_sort(members.begin(), members.end(), before);
+  }
   if (members.size() < 2) return;
   std::size_t out = 0;
   for (std::size_t i = 0; i < members.size(); ++i) {

@@ -69,6 +69,8 @@ class ValueSource {
   }
 
   void skip() {}
+  // A parsed value has had all its text checked.
+  bool check_skipped_text(bool) { return false; }
   Value take_value() { return *cur_; }
   const Value& current() const { return *cur_; }
 

@@ -80,8 +80,24 @@ TEST(Lenient, TimestampMs) {
       {"1705314600500", "1705314600500"},
       {"1705314600500.0", "absent"},
       {"true", "absent"},
-      // Parts are not range-checked: month 13 is January of the next year.
-      {"\"2023-13-15T10:30:00Z\"", "1705314600000"},
+      // Years 1 to 9999, and fields that name a real day and time of day.
+      {"\"0001-01-01T00:00:00Z\"", "-62135596800000"},
+      {"\"9999-12-31T23:59:59.999Z\"", "253402300799999"},
+      {"\"2024-02-29T00:00:00Z\"", "1709164800000"},
+      {"\"2016-12-31T23:59:60Z\"", "1483228800000"},  // a leap second
+      {"\"0000-12-31T00:00:00Z\"", "absent"},
+      {"\"10000-01-01T00:00:00Z\"", "absent"},
+      {"\"9223372036854775807-01-01T00:00:00Z\"", "absent"},
+      {"\"2023-13-15T10:30:00Z\"", "absent"},
+      {"\"2023-00-15T10:30:00Z\"", "absent"},
+      {"\"2024-01-32T10:30:00Z\"", "absent"},
+      {"\"2024-01-00T10:30:00Z\"", "absent"},
+      {"\"2023-02-29T10:30:00Z\"", "absent"},
+      {"\"2100-02-29T10:30:00Z\"", "absent"},
+      {"\"2024-04-31T10:30:00Z\"", "absent"},
+      {"\"2024-01-15T24:00:00Z\"", "absent"},
+      {"\"2024-01-15T10:60:00Z\"", "absent"},
+      {"\"2024-01-15T10:30:61Z\"", "absent"},
   };
   for (const auto& c : cases) EXPECT_EQ(show(json_field_timestamp_ms(obj(c.value), "k")), c.expect) << c.value;
 }
@@ -121,7 +137,8 @@ TEST(Lenient, DaysFromCivil) {
 }
 
 // Out-of-range parts wrap in two's complement; the sanitizer build checks
-// that nothing on the way overflows a signed integer.
+// that nothing on the way overflows a signed integer. A date text with such
+// parts reads as absent.
 TEST(Lenient, DaysFromCivilWrapsAtTheEdges) {
   constexpr std::int64_t kMax = INT64_MAX, kMin = INT64_MIN;
   struct {
@@ -140,11 +157,12 @@ TEST(Lenient, DaysFromCivilWrapsAtTheEdges) {
     EXPECT_EQ(days_from_civil(c.year, c.month, c.day), c.days) << c.year << "-" << c.month << "-" << c.day;
 
   const Case texts[] = {
-      {"\"9223372036854775807-01-01T00:00\"", "-62198793216000"},
-      {"\"2024-9223372036854775807-01T00:00\"", "1709251200000"},
-      {"\"2024-01-9223372036854775807T00:00\"", "1703894400000"},
-      {"\"9223372036854775807-9223372036854775807-9223372036854775807T00:00\"", "-62193868416000"},
-      {"\"2024-01-15T9223372036854775807:9223372036854775807:9223372036854775807\"", "1705273139000"},
+      {"\"9223372036854775807-01-01T00:00\"", "absent"},
+      {"\"2024-9223372036854775807-01T00:00\"", "absent"},
+      {"\"2024-01-9223372036854775807T00:00\"", "absent"},
+      {"\"9223372036854775807-9223372036854775807-9223372036854775807T00:00\"", "absent"},
+      {"\"2024-01-15T9223372036854775807:9223372036854775807:9223372036854775807\"", "absent"},
+      {"\"2024-01-15T00:00:9223372036854775807.999\"", "absent"},
   };
   for (const auto& c : texts) EXPECT_EQ(show(json_field_timestamp_ms(obj(c.value), "k")), c.expect) << c.value;
 }

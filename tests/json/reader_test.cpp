@@ -1,6 +1,10 @@
 // Syntax and positions of the strict reader, and the value tree.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "json/json.hpp"
 
 namespace kz::json {
@@ -106,6 +110,72 @@ TEST(Reader, StringsDecodeEscapesAndUtf8) {
   EXPECT_EQ(r->as_string(), "a\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xe2\x82\xac");
 }
 
+// Strings are scanned several bytes at a time: every kind of byte that stops
+// the scan, and the plain bytes beside those kinds, at every offset of a
+// string long enough for a few words, as a value, as a key and skipped.
+TEST(Reader, EveryByteOfAStringCountsWhereverItStands) {
+  struct Piece {
+    const char* raw;      // as written in the text
+    const char* decoded;  // the string it gives, or nullptr when it fails
+    const char* message;  // the failure, before its position
+  };
+  const Piece pieces[] = {
+      {"\\\"", "\"", nullptr},         {"\\\\", "\\", nullptr},
+      {"\\n", "\n", nullptr},           {"\\u00e9", "\xc3\xa9", nullptr},
+      {"\xc3\xa9", "\xc3\xa9", nullptr}, {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", nullptr},
+      {" ", " ", nullptr},             {"!", "!", nullptr},
+      {"#", "#", nullptr},             {"[", "[", nullptr},
+      {"]", "]", nullptr},             {"\x7f", "\x7f", nullptr},
+      {"\x01", nullptr, "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\x1f", nullptr, "control character (\\u0000-\\u001F) found while parsing a string"},
+      {"\xff", nullptr, "invalid unicode code point"},
+  };
+  for (const Piece& piece : pieces) {
+    for (std::size_t before = 0; before <= 24; ++before) {
+      const std::string head(before, 'a'), tail(9, 'b');
+      const std::string raw = head + piece.raw + tail;
+      const std::string what = "\"" + raw + "\"";
+      // An exact-size copy lets the sanitizers catch a read past the end.
+      auto exact = [](const std::string& text) { return std::vector<char>(text.begin(), text.end()); };
+      auto value_text = exact(what);
+      auto value = parse(std::string_view(value_text.data(), value_text.size()));
+      auto key_text = exact("{" + what + ":1}");
+      auto key = parse(std::string_view(key_text.data(), key_text.size()));
+      auto skipped_text = exact("{\"id\":\"x\",\"u\":" + what + "}");
+      if (piece.decoded) {
+        const std::string expect = head + piece.decoded + tail;
+        ASSERT_TRUE(value.ok()) << what << ": " << value.error().message;
+        EXPECT_EQ(value->as_string(), expect) << what;
+        ASSERT_TRUE(key.ok()) << what << ": " << key.error().message;
+        ASSERT_EQ(key->as_object().size(), 1u);
+        EXPECT_EQ(key->as_object()[0].first, expect) << what;
+      } else {
+        // The column counts the quote, the bytes before and the offending byte.
+        const std::string at = " at line 1 column " + std::to_string(before + 2);
+        ASSERT_FALSE(value.ok()) << what;
+        EXPECT_EQ(value.error().message, piece.message + at) << what;
+        ASSERT_FALSE(key.ok()) << what;
+        EXPECT_EQ(key.error().message, piece.message + std::string(" at line 1 column ") +
+                                           std::to_string(before + 3)) << what;
+      }
+      // A skipped string is checked for UTF-8 only when that is asked for.
+      for (bool checked : {false, true}) {
+        StreamSource src(std::string_view(skipped_text.data(), skipped_text.size()));
+        src.check_skipped_text(checked);
+        const bool reads = piece.decoded || (!checked && std::string_view(piece.raw) == "\xff");
+        if (reads) {
+          EXPECT_NO_THROW({
+            src.skip();
+            src.finish();
+          }) << what << " checked " << checked;
+        } else {
+          EXPECT_THROW(src.skip(), ReadError) << what << " checked " << checked;
+        }
+      }
+    }
+  }
+}
+
 TEST(Value, ObjectsAreSortedAndTheLaterKeyWins) {
   auto r = parse(R"({"b":1,"a":2,"b":3,"\u00e9":4,"Z":5})");
   ASSERT_TRUE(r.ok());
@@ -113,6 +183,33 @@ TEST(Value, ObjectsAreSortedAndTheLaterKeyWins) {
   ASSERT_NE(r->find("b"), nullptr);
   EXPECT_EQ(r->find("b")->as_number().as_i64(), 3);
   EXPECT_EQ(r->find("c"), nullptr);
+}
+
+// Short objects and long ones are ordered by different sorts; both keep the
+// later of two equal keys.
+TEST(Value, ObjectsOfEverySizeAreSortedAndTheLaterKeyWins) {
+  for (int n = 0; n <= 40; ++n) {
+    std::map<std::string, int> expect;
+    std::string text = "{";
+    for (int i = 0; i < n; ++i) {
+      // Out of order, and repeated once there are more than 13 members.
+      const std::string key = "k" + std::to_string((i * 7) % 13);
+      if (i) text += ',';
+      text += "\"" + key + "\":" + std::to_string(i);
+      expect[key] = i;
+    }
+    text += '}';
+    auto r = parse(text);
+    ASSERT_TRUE(r.ok()) << text;
+    const Object& members = r->as_object();
+    ASSERT_EQ(members.size(), expect.size()) << text;
+    std::size_t at = 0;
+    for (const auto& [key, value] : expect) {
+      EXPECT_EQ(members[at].first, key) << text;
+      EXPECT_EQ(members[at].second.as_number().as_i64(), value) << text;
+      ++at;
+    }
+  }
 }
 
 }  // namespace

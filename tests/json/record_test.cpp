@@ -75,6 +75,10 @@ TEST(Record, ReadsTheObjectFormFromAText) {
       // Keys are matched exactly.
       {R"({"id":"x","items":[],"Name":"n"})",
        R"({"id":"x","name":null,"score":null,"flag":null,"items":[],"extra":null})"},
+      // Keys of a known length or ending, longer than any, or empty are not fields;
+      // an escaped key is matched by what it decodes to.
+      {R"({"id":"x","items":[],"slag":1,"nome":2,"scope":3,"itemz":4,"extras":5,"":6,"i":7})",
+       R"({"id":"x","name":null,"score":null,"flag":null,"items":[],"extra":null})"},
   };
   for (const auto& c : cases) check_decode(c);
 }

@@ -112,6 +112,12 @@ TEST(Message, MetaIsReadLeniently) {
       {R"({"id":"m","meta":5})", "expected object at line 1 column 29"},
       {R"({"id":"m","meta":[]})", "expected object at line 1 column 30"},
       {R"({"id":"m","meta":{"a":tru}})", "expected ident at line 1 column 37"},
+      // A meta object is checked whole, the text of keys it does not use included;
+      // a meta of another kind, and text outside the meta, only for their syntax.
+      {"{\"id\":\"m\",\"meta\":{\"x\":\"\xff\"}}", "invalid unicode code point at line 1 column 35"},
+      {"{\"id\":\"m\",\"meta\":{\"callStatus\":[\"\xff\"]}}", "invalid unicode code point at line 1 column 45"},
+      {"{\"id\":\"m\",\"meta\":\"\xff\"}", "expected object at line 1 column 31"},
+      {"{\"id\":\"m\",\"x\":\"\xff\",\"meta\":{}}", empty.c_str()},
   };
   expect_messages(cases);
 }
@@ -135,6 +141,11 @@ TEST(Message, EmailIdFromTheMeta) {
       {{"meta", R"({"email":{"messageIds":null,"subject":null,"from":null,"to":null,"cc":null,"bcc":null,)"
                 R"("direction":null},"callDuration":120,"callStatus":null})"},
        {"emailMessageId", R"("e1")"}});
+  const std::string dropped = with("meta", no_mail);
+  const std::string later = with_all({{"meta", empty_mail}, {"emailMessageId", R"("e2")"}});
+  const std::string unnamed =
+      with("meta", R"({"email":{"messageIds":null,"subject":"s","from":null,"to":null,"cc":null,"bcc":null,)"
+                   R"("direction":null},"callDuration":null,"callStatus":null})");
   const Case cases[] = {
       // The documented example nests the block once more.
       {R"({"id":"m","meta":{"callDuration":120,"email":{"email":{"messageIds":["e1","e2"]}}}})", documented.c_str()},
@@ -147,6 +158,11 @@ TEST(Message, EmailIdFromTheMeta) {
       {R"({"id":"m","meta":{"email":{"messageIds":[]}}})", none_listed.c_str()},
       {R"({"id":"m","meta":{"email":{"email":{"messageIds":[""]}}}})", none.c_str()},
       {R"({"id":"m","meta":{"email":{"email":{"messageIds":["e1",2]}}}})", none.c_str()},
+      // The later of two blocks names the e-mail, or leaves it unnamed.
+      {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":{"email":{"messageIds":["e2"]}}}})",
+       later.c_str()},
+      {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":{"subject":"s"}}})", unnamed.c_str()},
+      {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":null}})", dropped.c_str()},
   };
   expect_messages(cases);
 }

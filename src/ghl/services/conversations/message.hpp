@@ -46,33 +46,40 @@ struct GhlMessageMeta {
   bool operator==(const GhlMessageMeta&) const = default;
 };
 
-// The first of meta.email.messageIds, or of meta.email.email.messageIds as
+// The first of the e-mail block's messageIds, or of its email.messageIds as
 // the CRM's documented example nests it; an empty text counts as none.
-std::optional<std::string> first_email_message_id(const json::Value& meta);
+std::optional<std::string> first_email_message_id(const json::Value& email);
+
+// The e-mail block is read from its parsed value, which also gives the first
+// e-mail id, kept even when the block itself does not read.
+struct EmailBlock : StrictOrAbsent {
+  template <class Src>
+  static bool read_at(Src& src, std::optional<GhlMessageEmailMeta>& out, GhlMessageMeta& meta) {
+    json::Value block = src.take_value();
+    meta.first_email_message_id = first_email_message_id(block);
+    read_from(block, out);
+    return true;
+  }
+};
 
 constexpr auto describe(json::tag<GhlMessageMeta>) {
   using M = GhlMessageMeta;
-  return json::record<M>("GhlMessageMeta", json::field("email", &M::email, StrictOrAbsent{}),
+  return json::record<M>("GhlMessageMeta", json::field("email", &M::email, EmailBlock{}),
                          json::field("callDuration", &M::call_duration, Lenient<IntegerForm>{}),
                          json::field("callStatus", &M::call_status, Lenient<TextForm>{}));
 }
 
 }  // namespace kz::ghl
 
-// The meta is parsed whole first (a key given twice keeps its later value),
-// then its fields are taken out of the parsed object.
+// A meta object is read as one value: a key given twice keeps its later
+// value, and text skipped inside it is still checked for UTF-8.
 template <>
 struct kz::json::Codec<kz::ghl::GhlMessageMeta> {
   template <class Src>
   static void read(Src& src, kz::ghl::GhlMessageMeta& out) {
-    if (src.peek() != Kind::Object) {
-      src.skip();
-      src.fail("expected object");
-    }
-    Value meta = src.take_value();
-    ValueSource fields(meta);
-    kz::ghl::LenientRecord<kz::ghl::GhlMessageMeta>::read(fields, out);
-    out.first_email_message_id = kz::ghl::first_email_message_id(meta);
+    bool checked = src.check_skipped_text(src.peek() == Kind::Object);
+    kz::ghl::LenientRecord<kz::ghl::GhlMessageMeta>::read(src, out);
+    src.check_skipped_text(checked);
   }
   static void write(Writer& w, const kz::ghl::GhlMessageMeta& v) { write_record(w, v); }
 };

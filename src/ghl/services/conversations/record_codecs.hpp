@@ -26,7 +26,8 @@ namespace kz::ghl {
 //   template <class Src> static bool read_at(Src& src, M& out)
 // which consumes the value and returns false when it does not count as
 // given; a required field whose last value did not count fails the record
-// with "missing field `key`".
+// with "missing field `key`". A codec may instead take the whole record as
+// a third argument, to set a member that the description leaves out.
 
 // A required text that must be a JSON string; anything else counts as missing.
 struct TextOnly {
@@ -88,10 +89,14 @@ struct Lenient {
 struct StrictOrAbsent {
   template <class Src, class X>
   static bool read_at(Src& src, std::optional<X>& out) {
-    auto r = json::from_value<X>(src.take_value());
+    read_from(src.take_value(), out);
+    return true;
+  }
+  template <class X>
+  static void read_from(const json::Value& v, std::optional<X>& out) {
+    auto r = json::from_value<X>(v);
     if (r.ok()) out = std::move(r).value();
     else out.reset();
-    return true;
   }
   template <class X>
   static void write(json::Writer& w, const std::optional<X>& v) {
@@ -109,7 +114,11 @@ template <class Src, class T, std::size_t I>
 bool read_lenient_field(Src& src, T& out) {
   constexpr auto& f = std::get<I>(json::description<T>.fields);
   using F = std::remove_cvref_t<decltype(f)>;
-  return F::Codec::read_at(src, out.*(f.member));
+  if constexpr (requires { F::Codec::read_at(src, out.*(f.member), out); }) {
+    return F::Codec::read_at(src, out.*(f.member), out);
+  } else {
+    return F::Codec::read_at(src, out.*(f.member));
+  }
 }
 
 template <class Src, class T, std::size_t... I>
@@ -144,7 +153,6 @@ struct LenientRecord {
     static_assert(N <= 64, "records hold at most 64 fields");
     static constexpr auto readers = detail::lenient_field_readers<Src, T>(std::make_index_sequence<N>{});
     static constexpr auto required = detail::required_fields<T>(std::make_index_sequence<N>{});
-    static constexpr auto keys = d.keys();
     if (src.peek() != json::Kind::Object) {
       src.skip();
       src.fail("expected object");
@@ -153,12 +161,12 @@ struct LenientRecord {
     std::uint64_t given = 0;
     std::string_view key;
     while (src.next_key(key)) {
-      std::size_t i = 0;
-      while (i < N && keys[i] != key) ++i;
-      if (i == N) {
+      const int found = json::detail::find_field<T>(key);
+      if (found < 0) {
         src.skip();
         continue;
       }
+      const auto i = static_cast<std::size_t>(found);
       const std::uint64_t bit = std::uint64_t{1} << i;
       if (readers[i](src, out)) given |= bit;
       else given &= ~bit;
