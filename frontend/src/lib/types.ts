@@ -196,7 +196,8 @@ export interface AttachmentFile {
 export type UploadedFiles = Record<string, string>;
 
 export interface GhlContact {
-  id: string;
+  /** Null only in a contact read by its own id whose answer left the id out. */
+  id: string | null;
   name: string | null;
   firstName: string | null;
   lastName: string | null;
