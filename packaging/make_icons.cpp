@@ -24,9 +24,9 @@ struct Rgba {
 };
 
 constexpr Rgba kClear{0, 0, 0, 0};
-constexpr Rgba kTile{0.145f, 0.388f, 0.922f, 1};      // blue square
-constexpr Rgba kPaper{0.973f, 0.980f, 0.988f, 1};     // envelope
-constexpr Rgba kFold{0.62f, 0.69f, 0.79f, 1};         // envelope's flap lines
+constexpr Rgba kTile{0.145f, 0.388f, 0.922f, 1};   // blue square
+constexpr Rgba kPaper{0.973f, 0.980f, 0.988f, 1};  // envelope
+constexpr Rgba kFold{0.62f, 0.69f, 0.79f, 1};      // envelope's flap lines
 constexpr Rgba kYellow{0.980f, 0.800f, 0.082f, 1};
 constexpr Rgba kSky{0.490f, 0.827f, 0.988f, 1};
 constexpr Rgba kGreen{0.133f, 0.773f, 0.369f, 1};
@@ -112,7 +112,8 @@ void chunk(std::string& png, const char* type, const std::string& data) {
   put32(png, static_cast<std::uint32_t>(data.size()));
   std::string body = std::string(type, 4) + data;
   png += body;
-  put32(png, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  put32(png, static_cast<std::uint32_t>(
+                 crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 std::string png_of(int size) {
@@ -120,7 +121,8 @@ std::string png_of(int size) {
   std::string raw;
   for (int j = 0; j < size; ++j) {
     raw += '\0';  // no filter
-    raw.append(reinterpret_cast<const char*>(&px[static_cast<std::size_t>(j) * size * 4]), static_cast<std::size_t>(size) * 4);
+    raw.append(reinterpret_cast<const char*>(&px[static_cast<std::size_t>(j) * size * 4]),
+               static_cast<std::size_t>(size) * 4);
   }
   uLongf len = compressBound(static_cast<uLong>(raw.size()));
   std::string z(len, '\0');
@@ -132,7 +134,7 @@ std::string png_of(int size) {
   std::string ihdr;
   put32(ihdr, static_cast<std::uint32_t>(size));
   put32(ihdr, static_cast<std::uint32_t>(size));
-  ihdr += "\x08\x06";        // 8 bits, RGBA
+  ihdr += "\x08\x06";            // 8 bits, RGBA
   ihdr += std::string(3, '\0');  // deflate, adaptive filters, no interlace
   chunk(png, "IHDR", ihdr);
   chunk(png, "IDAT", z);
@@ -166,7 +168,8 @@ std::string ico_of(const std::vector<int>& sizes) {
 
 // A macOS icon with PNG images: 16, 32, 128, 256 and 512 pixels.
 std::string icns_of() {
-  const std::pair<const char*, int> entries[] = {{"icp4", 16}, {"icp5", 32}, {"ic07", 128}, {"ic08", 256}, {"ic09", 512}};
+  const std::pair<const char*, int> entries[] = {
+      {"icp4", 16}, {"icp5", 32}, {"ic07", 128}, {"ic08", 256}, {"ic09", 512}};
   std::string body;
   for (const auto& [type, size] : entries) {
     std::string img = png_of(size);
@@ -188,9 +191,10 @@ void write(const std::filesystem::path& p, const std::string& bytes) {
 // The window's icon: the first image of icon.ico, decoded.
 std::string window_icon_source() {
   auto px = render(32);
-  std::string s = "// Drawn by make_icons: the 32 x 32 window icon, RGBA, rows top to bottom.\n"
-                  "#include \"config/window_icon.hpp\"\n\nnamespace kz::config {\n\n"
-                  "const std::uint8_t kWindowIcon[kWindowIconBytes] = {";
+  std::string s =
+      "// Drawn by make_icons: the 32 x 32 window icon, RGBA, rows top to bottom.\n"
+      "#include \"config/window_icon.hpp\"\n\nnamespace kz::config {\n\n"
+      "const std::uint8_t kWindowIcon[kWindowIconBytes] = {";
   for (std::size_t k = 0; k < px.size(); ++k) s += (k % 24 == 0 ? "\n    " : " ") + std::to_string(px[k]) + ",";
   s += "\n};\n\n}  // namespace kz::config\n";
   return s;

@@ -21,27 +21,29 @@ using Clock = std::chrono::steady_clock;
 std::string one_contact(int i) {
   std::string n = std::to_string(i);
   std::string s;
-  s += R"({"id":"c)" + n + R"(","locationId":"Loc123abc","firstName":"First)" + n + R"(","lastName":"Last)" + n +
-       R"(","name":"First)" + n + " Last" + n + R"(","email":"person)" + n +
-       R"(@example.com","phone":"+1555)" + n +
-       R"(","companyName":"Company \"Q\" Ltd","website":"https://example.com/)" + n +
-       R"(","source":"web form","dateOfBirth":"1990-01-01","address1":"12 Long Street","city":"Springfield",)"
-       R"("state":"IL","country":"US","postalCode":"62701","timezone":"America/Chicago","dnd":false,)"
-       R"("dndSettings":{"sms":{"status":"active","message":"stop","code":"21610"},"email":{"status":"inactive"}},)"
-       R"("tags":["lead","newsletter","vip"],)"
-       R"("customFields":[{"id":"cf1","value":"free text with \u00e9 and \n line"},)"
-       R"({"id":"cf2","value":["red","green","blue"]},{"id":"cf3","value":12345},{"id":"cf4","value":3.75},)"
-       R"({"id":"cf5","value":{"zeta":1,"alpha":[1,2.5,"x"],"mid":{"b":null,"a":true}}},)"
-       R"({"id":"cf6","value":["mixed",1,null]},{"id":"cf7","value":true},{"id":"cf8"}],)"
-       R"("assignedTo":"user42","followers":["u1","u2"],)"
-       R"("additionalEmails":[{"id":"e1","value":"alt@example.com"}],)"
-       R"("additionalPhones":[{"id":"p1","value":"+15550000","fieldKey":"contact.phone_2"}],)"
-       R"("businessId":"biz9","dateAdded":"2024-05-01T10:00:00.000Z","dateUpdated":"2024-06-01T10:00:00.000Z",)"
-       R"("lastActivity":"2024-06-02T08:30:00.000Z","type":"lead",)"
-       R"("attributionSource":{"url":"https://example.com/landing","campaign":"spring","utmSource":"ads","medium":"cpc"},)"
-       R"("lastAttributionSource":{"url":"https://example.com/again","referrer":"https://search.example/"},)"
-       R"("searchAfter":[1717000000000,"c)" + n + R"("],"opportunities":[{"id":"o1","status":"open","monetaryValue":500}],)"
-       R"("dateOfBirthFormatted":null})";
+  s +=
+      R"({"id":"c)" + n + R"(","locationId":"Loc123abc","firstName":"First)" + n + R"(","lastName":"Last)" + n +
+      R"(","name":"First)" + n + " Last" + n + R"(","email":"person)" + n + R"(@example.com","phone":"+1555)" + n +
+      R"(","companyName":"Company \"Q\" Ltd","website":"https://example.com/)" + n +
+      R"(","source":"web form","dateOfBirth":"1990-01-01","address1":"12 Long Street","city":"Springfield",)"
+      R"("state":"IL","country":"US","postalCode":"62701","timezone":"America/Chicago","dnd":false,)"
+      R"("dndSettings":{"sms":{"status":"active","message":"stop","code":"21610"},"email":{"status":"inactive"}},)"
+      R"("tags":["lead","newsletter","vip"],)"
+      R"("customFields":[{"id":"cf1","value":"free text with \u00e9 and \n line"},)"
+      R"({"id":"cf2","value":["red","green","blue"]},{"id":"cf3","value":12345},{"id":"cf4","value":3.75},)"
+      R"({"id":"cf5","value":{"zeta":1,"alpha":[1,2.5,"x"],"mid":{"b":null,"a":true}}},)"
+      R"({"id":"cf6","value":["mixed",1,null]},{"id":"cf7","value":true},{"id":"cf8"}],)"
+      R"("assignedTo":"user42","followers":["u1","u2"],)"
+      R"("additionalEmails":[{"id":"e1","value":"alt@example.com"}],)"
+      R"("additionalPhones":[{"id":"p1","value":"+15550000","fieldKey":"contact.phone_2"}],)"
+      R"("businessId":"biz9","dateAdded":"2024-05-01T10:00:00.000Z","dateUpdated":"2024-06-01T10:00:00.000Z",)"
+      R"("lastActivity":"2024-06-02T08:30:00.000Z","type":"lead",)"
+      R"("attributionSource":{"url":"https://example.com/landing","campaign":"spring","utmSource":"ads","medium":"cpc"},)"
+      R"("lastAttributionSource":{"url":"https://example.com/again","referrer":"https://search.example/"},)"
+      R"("searchAfter":[1717000000000,"c)" +
+      n +
+      R"("],"opportunities":[{"id":"o1","status":"open","monetaryValue":500}],)"
+      R"("dateOfBirthFormatted":null})";
   return s;
 }
 
@@ -54,7 +56,8 @@ std::string make_body(std::size_t target) {
   }
   body += R"(],"meta":{"total":)" + std::to_string(i) +
           R"(,"currentPage":1,"nextPage":null,"prevPage":null,"startAfterId":"c1","startAfter":1717000000000},)"
-          R"("total":)" + std::to_string(i) + R"(,"count":)" + std::to_string(i) + "}";
+          R"("total":)" +
+          std::to_string(i) + R"(,"count":)" + std::to_string(i) + "}";
   return body;
 }
 
@@ -108,10 +111,10 @@ int main() {
 
   std::printf("search_contacts answer: %.2f MB, %zu contacts, result %.2f MB (sizeof GhlContact %zu bytes)\n", mb,
               contacts, static_cast<double>(out_size) / (1024.0 * 1024.0), sizeof(kz::ghl::GhlContact));
-  std::printf("  decode          %8.1f MB/s  (median of %d)   peak extra heap %.2fx body, records hold %.2fx\n",
-              mb / d, kRounds, times(decode_peak), times(held));
-  std::printf("  write result    %8.1f MB/s                  peak extra heap (records + result) %.2fx body\n",
-              mb / w, times(total_peak));
+  std::printf("  decode          %8.1f MB/s  (median of %d)   peak extra heap %.2fx body, records hold %.2fx\n", mb / d,
+              kRounds, times(decode_peak), times(held));
+  std::printf("  write result    %8.1f MB/s                  peak extra heap (records + result) %.2fx body\n", mb / w,
+              times(total_peak));
   std::printf("  decode + write  %8.1f MB/s\n", mb / (d + w));
   std::printf("  as the command holds it (body released after decoding): peak extra heap %.2fx body\n",
               times(command_peak));

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "alloc_meter.hpp"
+#include "ghl/services/command.hpp"
 #include "ghl/services/conversations/conversation.hpp"
 #include "ghl/services/conversations/message.hpp"
-#include "ghl/services/command.hpp"
 
 using namespace kz;
 using Clock = std::chrono::steady_clock;
@@ -24,7 +24,8 @@ std::string search_answer(std::size_t target) {
          R"(","type":"TYPE_PHONE","unreadCount":")" + std::to_string(i % 7) +
          R"(","lastMessageBody":"Hello there, this is message number )" + n +
          R"( of the inbox \u00e9 \"quoted\"","lastMessageType":"TYPE_SMS","lastMessageDate":1705314600500,)"
-         R"("lastMessageDirection":"inbound","starred":)" + (i % 2 ? "1" : "false") +
+         R"("lastMessageDirection":"inbound","starred":)" +
+         (i % 2 ? "1" : "false") +
          R"(,"inbox":true,"assignedTo":"user1","fullName":"Ann Example","contactName":"Ann Example",)"
          R"("phone":"+15550100","email":"ann@example.com","dateUpdated":"2024-01-15T10:30:00.5Z",)"
          R"("dateAdded":1705314600500,"followers":["user1","user2"],"mentions":[],"tags":["x","y"],)"
@@ -98,8 +99,7 @@ void measure(const char* what, std::string body) {
   std::printf("%s: body %.2f MB, result %.2f MB\n", what, mb, static_cast<double>(out_size) / 1e6);
   std::printf("  decode  %8.1f MB/s   peak extra heap %.2fx body (the record holds %.2fx)\n", mb / read_s,
               read_peak / size, held / size);
-  std::printf("  write   %8.1f MB/s   peak extra heap (record + result) %.2fx body\n", mb / write_s,
-              total_peak / size);
+  std::printf("  write   %8.1f MB/s   peak extra heap (record + result) %.2fx body\n", mb / write_s, total_peak / size);
   std::printf("  both    %8.1f MB/s\n", mb / (read_s + write_s));
   std::printf("  as the command holds it (body released after decoding): peak extra heap %.2fx body\n",
               command_peak / size);

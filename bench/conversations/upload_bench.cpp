@@ -9,13 +9,13 @@
 #include <string>
 
 #include "alloc_meter.hpp"
-#include "runtime/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "fakes/account_server.hpp"
 #include "fakes/fake_server.hpp"
 #include "ghl/client_factory.hpp"
 #include "ghl/services/conversations/commands.hpp"
 #include "net/base64.hpp"
+#include "runtime/state.hpp"
 
 using namespace kz;
 using Clock = std::chrono::steady_clock;
@@ -42,8 +42,7 @@ int main() {
     auto t1 = Clock::now();
     if (!req) return 1;
     std::printf("upload request (decode + multipart body): %.1f ms, peak extra heap %.2fx the raw size\n",
-                std::chrono::duration<double, std::milli>(t1 - t0).count(),
-                static_cast<double>(meter.extra()) / kRaw);
+                std::chrono::duration<double, std::milli>(t1 - t0).count(), static_cast<double>(meter.extra()) / kRaw);
   }
 
   fakes::FakeAccountServer account;
@@ -83,8 +82,9 @@ int main() {
     best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
     peak = std::max(peak, meter.extra());
   }
-  std::printf("upload_file_attachments, %.0f MiB attachment: %.1f ms (%.0f MiB/s), peak extra heap %.2fx the raw size\n",
-              mb, best * 1e3, mb / best, static_cast<double>(peak) / kRaw);
+  std::printf(
+      "upload_file_attachments, %.0f MiB attachment: %.1f ms (%.0f MiB/s), peak extra heap %.2fx the raw size\n", mb,
+      best * 1e3, mb / best, static_cast<double>(peak) / kRaw);
   std::printf("  (beyond the arguments, which already hold the base64 text: 1.33x the raw size)\n");
   return 0;
 }

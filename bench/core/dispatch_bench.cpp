@@ -94,7 +94,8 @@ int main() {
   for (int i = 0; i < kPending; ++i) {
     auto answered = std::make_shared<std::promise<void>>();
     pending.push_back(answered->get_future());
-    commands::Call c{"search_conversations", *args, commands::Reply([answered](commands::Outcome) { answered->set_value(); })};
+    commands::Call c{"search_conversations", *args,
+                     commands::Reply([answered](commands::Outcome) { answered->set_value(); })};
     d.dispatch(c);
   }
   double worst_local = 0, worst_network = 0;
@@ -109,7 +110,7 @@ int main() {
   open.set_value();
   start = Clock::now();
   for (auto& f : pending) f.wait();
-  std::printf("  the %d pending calls answered %.1f ms after their peer let go; workers then: %zu network, %zu local\n", kPending,
-              micros_since(start) / 1000, runtime::shared_pool().workers(), runtime::local_pool().workers());
+  std::printf("  the %d pending calls answered %.1f ms after their peer let go; workers then: %zu network, %zu local\n",
+              kPending, micros_since(start) / 1000, runtime::shared_pool().workers(), runtime::local_pool().workers());
   return 0;
 }

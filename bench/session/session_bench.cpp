@@ -79,8 +79,9 @@ int main() {
     std::string prefix = "loc" + std::to_string(n) + "-";
     double cold = fan_out(factory, pool, n, prefix);  // each location fetches its token first
     double warm = fan_out(factory, pool, n, prefix);  // tokens held
-    std::printf("%3d calls: first round (token fetch included) %.1f ms = %.2fx; tokens held %.1f ms = %.2fx  (goal < 1.5x)\n",
-                n, cold, cold / one, warm, warm / one);
+    std::printf(
+        "%3d calls: first round (token fetch included) %.1f ms = %.2fx; tokens held %.1f ms = %.2fx  (goal < 1.5x)\n",
+        n, cold, cold / one, warm, warm / one);
   }
   std::printf("CRM connections accepted so far: %zu for %zu requests\n", crm.connections(), crm.requests().size());
 

@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   };
   // The web view's data goes under HOME (run.sh gives each run a fresh one).
   const char* home = std::getenv("HOME");
-  shell::RunOptions options{argc, argv, home ? std::filesystem::path(home) / "kz-bench-webview" : std::filesystem::path()};
+  shell::RunOptions options{argc, argv,
+                            home ? std::filesystem::path(home) / "kz-bench-webview" : std::filesystem::path()};
   return shell::run(std::move(b), std::move(ctx), options);
 }

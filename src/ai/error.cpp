@@ -30,20 +30,16 @@ std::string ai_error_text(const AiError& e) {
       return "No model loaded. Load a model in LM Studio (or `ollama pull gemma4:e4b`) to use AI features.";
     case AiErrorKind::HttpError:
       return "HTTP " + std::to_string(e.status_code) + ": " + (e.body ? *e.body : std::string("no body"));
-    case AiErrorKind::DecodingFailure:
-      return "Decoding failure: " + e.text;
-    case AiErrorKind::NetworkFailure:
-      return "Network error: " + e.text;
-    case AiErrorKind::StoreFailure:
-      return "Local database error: " + e.text;
+    case AiErrorKind::DecodingFailure: return "Decoding failure: " + e.text;
+    case AiErrorKind::NetworkFailure: return "Network error: " + e.text;
+    case AiErrorKind::StoreFailure: return "Local database error: " + e.text;
     case AiErrorKind::DraftValidationFailed:
       return "Couldn't produce a clean draft \u2014 it kept including a placeholder like [Date] instead of a real "
              "answer. Try again, or write this reply yourself.";
     case AiErrorKind::ModelMismatch:
       return "'" + e.requested + "' isn't loaded \u2014 the response came from '" + e.actual + "' instead. Load '" +
              e.requested + "' in your AI provider, or pick a different model in Settings.";
-    case AiErrorKind::InvalidRequest:
-      return e.text;
+    case AiErrorKind::InvalidRequest: return e.text;
   }
   return {};
 }

@@ -38,8 +38,7 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April", 
 
 bool is_unicode_space(std::uint32_t cp) {
   return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F || cp == 0x3000;
 }
 
 // Length of the UTF-8 sequence that starts with b (1 for stray bytes).
@@ -96,10 +95,10 @@ std::string format_timestamp(std::chrono::system_clock::time_point now) {
   weekday wd{day};
   hh_mm_ss<minutes> hm{floor<minutes>(now - day)};
   char buf[128];
-  int n = std::snprintf(buf, sizeof buf, "Current date/time: %s, %s %u, %04d, %02d:%02d UTC", kWeekdays[wd.c_encoding()],
-                        kMonths[static_cast<unsigned>(ymd.month()) - 1], static_cast<unsigned>(ymd.day()),
-                        static_cast<int>(ymd.year()), static_cast<int>(hm.hours().count()),
-                        static_cast<int>(hm.minutes().count()));
+  int n = std::snprintf(buf, sizeof buf, "Current date/time: %s, %s %u, %04d, %02d:%02d UTC",
+                        kWeekdays[wd.c_encoding()], kMonths[static_cast<unsigned>(ymd.month()) - 1],
+                        static_cast<unsigned>(ymd.day()), static_cast<int>(ymd.year()),
+                        static_cast<int>(hm.hours().count()), static_cast<int>(hm.minutes().count()));
   return std::string(buf, static_cast<std::size_t>(n));
 }
 

@@ -38,7 +38,8 @@ Result<Unit, std::string> subscribe_deep_links(shell::App& app) {
   // The handler reaches AuthState through the managed state, which lives as
   // long as the process.
   const runtime::StateRegistry& state = app.state();
-  app.listen(std::string(shell::kDeepLinkEvent), [&state](const std::string& payload) { handle_deep_link(state, payload); });
+  app.listen(std::string(shell::kDeepLinkEvent),
+             [&state](const std::string& payload) { handle_deep_link(state, payload); });
   return Unit{};
 }
 

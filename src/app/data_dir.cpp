@@ -1,9 +1,10 @@
 #include "app/data_dir.hpp"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace kz::app {
 

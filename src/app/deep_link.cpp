@@ -35,9 +35,8 @@ void handle_deep_link(std::string_view payload_json, std::shared_ptr<auth::AuthS
   if (!auth) return;
   auto cb = parse_deep_link_payload(payload_json);
   if (!cb) return;
-  const bool started = pool.spawn([auth, cb = *cb]() mutable {
-    auth::handle_sign_in_callback(*auth, std::move(cb.token), std::move(cb.error));
-  });
+  const bool started = pool.spawn(
+      [auth, cb = *cb]() mutable { auth::handle_sign_in_callback(*auth, std::move(cb.token), std::move(cb.error)); });
   // No thread to spare: the link is handled here rather than lost.
   if (!started) auth::handle_sign_in_callback(*auth, std::move(cb->token), std::move(cb->error));
 }

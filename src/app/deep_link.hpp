@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/state.hpp"
 #include "runtime/pool.hpp"
+#include "runtime/state.hpp"
 
 namespace kz::auth {
 class AuthState;

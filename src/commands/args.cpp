@@ -43,8 +43,8 @@ const json::Value& Args::find(std::string_view key, bool) {
 
 void Args::check_length(std::string_view key, const std::string& text, std::size_t max_bytes) const {
   if (text.size() > max_bytes)
-    throw ArgFailure{invalid_args_text(key, command_, "a text of at most " + size_text(max_bytes) + " is expected, got " +
-                                                          size_text(text.size()))};
+    throw ArgFailure{invalid_args_text(
+        key, command_, "a text of at most " + size_text(max_bytes) + " is expected, got " + size_text(text.size()))};
 }
 
 std::string Args::state_missing_text(std::string_view key) const {

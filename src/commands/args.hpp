@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/state.hpp"
 #include "commands/call.hpp"
 #include "json/json.hpp"
 #include "runtime/app_handle.hpp"
+#include "runtime/state.hpp"
 #include "util/limits.hpp"
 
 namespace kz::commands {

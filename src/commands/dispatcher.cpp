@@ -35,10 +35,13 @@ bool Dispatcher::dispatch(Call& call) {
   if (!entry) return false;
   auto owned = std::make_shared<Call>(std::move(call));
   runtime::Pool& lane = entry->lane == Lane::Local ? lanes_.local : lanes_.network;
-  const bool started = lane.spawn(entry->name, [entry, owned, this] {
-    Outcome o = run(*entry, *owned, state_, app_);
-    owned->reply.send(std::move(o));
-  }, entry->order);
+  const bool started = lane.spawn(
+      entry->name,
+      [entry, owned, this] {
+        Outcome o = run(*entry, *owned, state_, app_);
+        owned->reply.send(std::move(o));
+      },
+      entry->order);
   if (!started) owned->reply.send(Outcome::failure(not_started_text(owned->name)));
   return true;
 }

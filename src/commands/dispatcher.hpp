@@ -10,11 +10,11 @@
 #include <span>
 #include <string_view>
 
-#include "runtime/state.hpp"
 #include "commands/args.hpp"
 #include "commands/call.hpp"
 #include "runtime/app_handle.hpp"
 #include "runtime/pool.hpp"
+#include "runtime/state.hpp"
 
 namespace kz::commands {
 
@@ -65,7 +65,8 @@ class Dispatcher {
   bool dispatch(Call& call);
 
   // Runs a call to the end on the calling thread (tests and tools).
-  static Outcome run(const Entry& entry, const Call& call, const runtime::StateRegistry& state, runtime::AppHandle* app);
+  static Outcome run(const Entry& entry, const Call& call, const runtime::StateRegistry& state,
+                     runtime::AppHandle* app);
 
  private:
   const runtime::StateRegistry& state_;

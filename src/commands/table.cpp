@@ -6,10 +6,9 @@
 // row may wait on a peer, wait_for_sign_in on the browser's return.
 
 #include "ai/commands.hpp"
-#include "commands/dispatcher.hpp"
-
 #include "auth/session.hpp"
 #include "auth/state.hpp"
+#include "commands/dispatcher.hpp"
 #include "ghl/client_factory.hpp"
 #include "ghl/services/contacts/commands.hpp"
 #include "ghl/services/conversations/commands.hpp"
@@ -124,8 +123,7 @@ constexpr Entry kTable[] = {
        return respond(auth::begin_sign_in(app, st));
      }},
     {"wait_for_sign_in", [](Args& a) { return respond(auth::wait_for_sign_in(a.state<AuthState>("auth"))); }},
-    {"get_auth_state",
-     [](Args& a) { return result_outcome(auth::get_auth_state(a.state<AuthState>("auth"))); },
+    {"get_auth_state", [](Args& a) { return result_outcome(auth::get_auth_state(a.state<AuthState>("auth"))); },
      Lane::Local},
     {"restore_session",
      [](Args& a) {

@@ -13,12 +13,12 @@ struct WindowSettings {
   std::string label = "main";
   std::string url = "index.html";  // start page inside the embedded front end
   std::string title = "Kestrovane Zidad";
-  double width = 1180, height = 760;          // initial inner size, logical pixels
-  double min_width = 860, min_height = 480;   // no maximum
+  double width = 1180, height = 760;         // initial inner size, logical pixels
+  double min_width = 860, min_height = 480;  // no maximum
   bool resizable = true, maximizable = true, minimizable = true, closable = true;
   bool visible = true, focus = true, decorations = true;
-  bool zoom_hotkeys = false;       // Ctrl+plus/minus never zoom the page
-  bool drag_drop = true;           // the window takes file drops; the page has no drop handling
+  bool zoom_hotkeys = false;  // Ctrl+plus/minus never zoom the page
+  bool drag_drop = true;      // the window takes file drops; the page has no drop handling
   bool maximized = false, fullscreen = false, transparent = false, center = false;
   bool always_on_top = false, always_on_bottom = false, all_workspaces = false, skip_taskbar = false;
   bool content_protected = false, shadow = true;

@@ -1,8 +1,9 @@
 #include "config/assets.hpp"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <cstdint>
-#include <brotli/decode.h>
 
 namespace kz::config {
 
@@ -24,9 +25,8 @@ int hex(char c) {
 bool ends_with_ci(std::string_view s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
   auto tail = s.substr(s.size() - suffix.size());
-  return std::equal(tail.begin(), tail.end(), suffix.begin(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-  });
+  return std::equal(tail.begin(), tail.end(), suffix.begin(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 }  // namespace
 

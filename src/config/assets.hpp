@@ -12,8 +12,8 @@
 namespace kz::config {
 
 struct AssetEntry {
-  std::string_view path;         // absolute, begins with "/"
-  const unsigned char* data;     // one Brotli stream
+  std::string_view path;      // absolute, begins with "/"
+  const unsigned char* data;  // one Brotli stream
   std::size_t stored_size;
   std::size_t original_size;
 };

@@ -13,7 +13,7 @@ std::int64_t saturate_ms(double v) {
 }
 
 std::chrono::steady_clock::time_point expiry_instant(std::int64_t expires_at_ms, std::int64_t now_wall_ms,
-                                                      std::chrono::steady_clock::time_point now) {
+                                                     std::chrono::steady_clock::time_point now) {
   using namespace std::chrono;
   if (now_wall_ms < 0) now_wall_ms = 0;
   // remaining = max(0, expires_at - now); with now >= 0 this cannot overflow.
@@ -29,7 +29,8 @@ Result<LocationToken, GhlError> fetch_location_token(const TokenStore& store, co
   auto seg = path_segment(location_id);
   if (!seg) return err(std::move(seg).error());
   TokenStore::Session used;
-  net::Request req = store.authorize_request(store.request(net::Method::Get, "/api/locations/" + seg.value() + "/token"), &used);
+  net::Request req =
+      store.authorize_request(store.request(net::Method::Get, "/api/locations/" + seg.value() + "/token"), &used);
   auto r = store.send_json<LocationTokenResponse>(std::move(req));
   if (!r) return err(std::move(r).error());
   return LocationToken{std::move(r->access_token), saturate_ms(r->expires_at), used.generation};

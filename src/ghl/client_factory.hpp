@@ -29,7 +29,7 @@ constexpr auto describe(json::tag<LocationTokenResponse>) {
 
 struct LocationToken {
   std::string access_token;
-  std::int64_t expires_at = 0;  // truncated toward zero, saturating
+  std::int64_t expires_at = 0;           // truncated toward zero, saturating
   std::uint64_t session_generation = 0;  // the session whose token asked for it
 };
 
@@ -42,7 +42,7 @@ std::int64_t saturate_ms(double expires_at);
 // (wall clock) stops being valid, saturating at the clock's end. A wall
 // clock before 1970 counts as 0.
 std::chrono::steady_clock::time_point expiry_instant(std::int64_t expires_at_ms, std::int64_t now_wall_ms,
-                                                      std::chrono::steady_clock::time_point now);
+                                                     std::chrono::steady_clock::time_point now);
 
 class GhlClientFactory {
  public:

@@ -2,8 +2,7 @@
 
 namespace kz::ghl {
 
-TokenStore::TokenStore(std::string account_base_url, std::optional<std::string> initial_token,
-                       AccountSettings settings)
+TokenStore::TokenStore(std::string account_base_url, std::optional<std::string> initial_token, AccountSettings settings)
     : base_url_(std::move(account_base_url)),
       settings_(std::move(settings)),
       client_(settings_.http),
@@ -66,7 +65,8 @@ Result<net::Response, GhlError> TokenStore::send(net::Request request, bool want
       return net::Response{r.error().status, {}, {}};
     return err(failure_error(std::move(r).error()));
   }
-  if (r->status < 200 || r->status > 299) return err(GhlError::api(static_cast<std::uint16_t>(r->status), std::nullopt));
+  if (r->status < 200 || r->status > 299)
+    return err(GhlError::api(static_cast<std::uint16_t>(r->status), std::nullopt));
   return std::move(r).value();
 }
 

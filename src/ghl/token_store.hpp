@@ -72,7 +72,8 @@ class TokenStore {
     request.read_body = net::ReadBody::OnSuccess;
     auto r = client_.perform(request);
     if (!r) return err(failure_error(std::move(r).error()));
-    if (r->status < 200 || r->status > 299) return err(GhlError::api(static_cast<std::uint16_t>(r->status), std::nullopt));
+    if (r->status < 200 || r->status > 299)
+      return err(GhlError::api(static_cast<std::uint16_t>(r->status), std::nullopt));
     auto decoded = json::decode<T, C>(r->body);
     if (!decoded) return err(GhlError::decode(std::string(kDecodeBodyText)));
     return std::move(decoded).value();

@@ -183,10 +183,22 @@ void StreamSource::take_utf8() {
   int len;
   std::uint32_t min;
   std::uint32_t cp;
-  if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-  else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-  else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-  else { ++p_; fail("invalid unicode code point"); }
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2;
+    cp = b0 & 0x1F;
+    min = 0x80;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3;
+    cp = b0 & 0x0F;
+    min = 0x800;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4;
+    cp = b0 & 0x07;
+    min = 0x10000;
+  } else {
+    ++p_;
+    fail("invalid unicode code point");
+  }
   if (end_ - p_ < len) {
     p_ = end_;
     fail("EOF while parsing a string");
@@ -210,7 +222,10 @@ void StreamSource::skip_string() {
     if (p_ == end_) fail("EOF while parsing a string");
     switch (detail::kStringClass[static_cast<unsigned char>(*p_)]) {
       case 1: ++p_; return;
-      case 2: scratch_.clear(); take_escape(scratch_); break;
+      case 2:
+        scratch_.clear();
+        take_escape(scratch_);
+        break;
       case 3: ++p_; fail("control character (\\u0000-\\u001F) found while parsing a string");
       default:
         if (check_skipped_text_) take_utf8();
@@ -272,12 +287,21 @@ Value StreamSource::take_value() {
 void StreamSource::invalid_type(std::string_view expected) {
   std::string found;
   switch (peek()) {
-    case Kind::Null: take_null(); found = "null"; break;
+    case Kind::Null:
+      take_null();
+      found = "null";
+      break;
     case Kind::Bool: found = take_bool() ? "boolean `true`" : "boolean `false`"; break;
     case Kind::Number: found = describe_number(take_number()); break;
     case Kind::String: found = describe_string(take_string()); break;
-    case Kind::Array: ++p_; found = "sequence"; break;
-    case Kind::Object: ++p_; found = "map"; break;
+    case Kind::Array:
+      ++p_;
+      found = "sequence";
+      break;
+    case Kind::Object:
+      ++p_;
+      found = "map";
+      break;
   }
   fail(invalid_type_text(found, expected));
 }

@@ -50,8 +50,8 @@ inline const char* skip_plain(const char* p, const char* end) {
     std::memcpy(&x, p, 8);
     const std::uint64_t quote = x ^ (kOnes * '"');
     const std::uint64_t backslash = x ^ (kOnes * '\\');
-    const std::uint64_t stop = ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                               ((x - kOnes * 0x20) & ~x) | x;
+    const std::uint64_t stop =
+        ((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) | ((x - kOnes * 0x20) & ~x) | x;
     if (stop & kHighs) break;
     p += 8;
   }
@@ -98,15 +98,26 @@ class StreamSource {
       case '[': return Kind::Array;
       case '{': return Kind::Object;
       case '-':
-      case '0': case '1': case '2': case '3': case '4':
-      case '5': case '6': case '7': case '8': case '9': return Kind::Number;
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7':
+      case '8':
+      case '9': return Kind::Number;
       default: return std::nullopt;
     }
   }
 
   void take_null() { expect_ident("null", 4); }
   bool take_bool() {
-    if (*p_ == 't') { expect_ident("true", 4); return true; }
+    if (*p_ == 't') {
+      expect_ident("true", 4);
+      return true;
+    }
     expect_ident("false", 5);
     return false;
   }
@@ -129,12 +140,8 @@ class StreamSource {
           take_escape(out);
           run = p_;
           break;
-        case 3:
-          ++p_;
-          fail("control character (\\u0000-\\u001F) found while parsing a string");
-        default:
-          take_utf8();
-          break;
+        case 3: ++p_; fail("control character (\\u0000-\\u001F) found while parsing a string");
+        default: take_utf8(); break;
       }
     }
   }
@@ -155,15 +162,29 @@ class StreamSource {
     if (p_ == end_) fail("EOF while parsing a list");
     if (first_) {
       first_ = false;
-      if (*p_ == ']') { ++p_; leave(); return false; }
+      if (*p_ == ']') {
+        ++p_;
+        leave();
+        return false;
+      }
       return true;
     }
-    if (*p_ == ']') { ++p_; leave(); return false; }
-    if (*p_ != ',') { ++p_; fail("expected `,` or `]`"); }
+    if (*p_ == ']') {
+      ++p_;
+      leave();
+      return false;
+    }
+    if (*p_ != ',') {
+      ++p_;
+      fail("expected `,` or `]`");
+    }
     ++p_;
     skip_ws();
     if (p_ == end_) fail_eof_value();
-    if (*p_ == ']') { ++p_; fail("trailing comma"); }
+    if (*p_ == ']') {
+      ++p_;
+      fail("trailing comma");
+    }
     return true;
   }
   // After the last field of a record read in array form: the array must close.
@@ -180,20 +201,40 @@ class StreamSource {
     if (p_ == end_) fail("EOF while parsing an object");
     if (first_) {
       first_ = false;
-      if (*p_ == '}') { ++p_; leave(); return false; }
+      if (*p_ == '}') {
+        ++p_;
+        leave();
+        return false;
+      }
     } else {
-      if (*p_ == '}') { ++p_; leave(); return false; }
-      if (*p_ != ',') { ++p_; fail("expected `,` or `}`"); }
+      if (*p_ == '}') {
+        ++p_;
+        leave();
+        return false;
+      }
+      if (*p_ != ',') {
+        ++p_;
+        fail("expected `,` or `}`");
+      }
       ++p_;
       skip_ws();
       if (p_ == end_) fail("EOF while parsing a value");
-      if (*p_ == '}') { ++p_; fail("trailing comma"); }
+      if (*p_ == '}') {
+        ++p_;
+        fail("trailing comma");
+      }
     }
-    if (*p_ != '"') { ++p_; fail("key must be a string"); }
+    if (*p_ != '"') {
+      ++p_;
+      fail("key must be a string");
+    }
     key = take_key();
     skip_ws();
     if (p_ == end_) fail("EOF while parsing an object");
-    if (*p_ != ':') { ++p_; fail("expected `:`"); }
+    if (*p_ != ':') {
+      ++p_;
+      fail("expected `:`");
+    }
     ++p_;
     return true;
   }
@@ -210,7 +251,10 @@ class StreamSource {
   // Only white space may follow the value.
   void finish() {
     skip_ws();
-    if (p_ != end_) { ++p_; fail("trailing characters"); }
+    if (p_ != end_) {
+      ++p_;
+      fail("trailing characters");
+    }
   }
 
   [[noreturn]] void fail(std::string_view message) const;

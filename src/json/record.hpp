@@ -135,7 +135,9 @@ constexpr Record<T, F...> record(std::string_view name, F... fields) {
 }
 
 template <class T>
-concept Described = requires { describe(tag<T>{}); };
+concept Described = requires {
+  describe(tag<T>{});
+};
 
 template <class T>
 inline constexpr auto description = describe(tag<T>{});
@@ -317,7 +319,9 @@ constexpr Enumeration<E, N> enumeration(std::string_view name, const std::pair<E
 }
 
 template <class E>
-concept DescribedEnum = std::is_enum_v<E> && requires { describe_enum(tag<E>{}); };
+concept DescribedEnum = std::is_enum_v<E> && requires {
+  describe_enum(tag<E>{});
+};
 
 template <class E>
 inline constexpr auto enum_description = describe_enum(tag<E>{});
@@ -359,7 +363,9 @@ struct Codec<E> {
 namespace detail {
 
 template <class C, class M>
-constexpr bool codec_has_present = requires(const M& m) { C::present(m); };
+constexpr bool codec_has_present = requires(const M& m) {
+  C::present(m);
+};
 
 template <class Src, class T, std::size_t I>
 void read_field(Src& src, T& out) {
@@ -481,8 +487,7 @@ bool read_record_keyed(Src& src, T& out, int key) {
       src.end_record_array(N);
       return !key_null;
     }
-    default:
-      src.invalid_type(d.struct_text.view());
+    default: src.invalid_type(d.struct_text.view());
   }
 }
 

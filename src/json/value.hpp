@@ -24,12 +24,25 @@ struct Number {
     double f;
   };
   Number() : u(0) {}
-  static Number from_u64(std::uint64_t v) { Number n; n.form = Form::U64; n.u = v; return n; }
+  static Number from_u64(std::uint64_t v) {
+    Number n;
+    n.form = Form::U64;
+    n.u = v;
+    return n;
+  }
   static Number from_i64(std::int64_t v) {
     if (v >= 0) return from_u64(static_cast<std::uint64_t>(v));
-    Number n; n.form = Form::I64; n.i = v; return n;
+    Number n;
+    n.form = Form::I64;
+    n.i = v;
+    return n;
   }
-  static Number from_f64(double v) { Number n; n.form = Form::F64; n.f = v; return n; }
+  static Number from_f64(double v) {
+    Number n;
+    n.form = Form::F64;
+    n.f = v;
+    return n;
+  }
 
   bool is_integer() const { return form != Form::F64; }
   // True for an integer within the signed 64-bit range.

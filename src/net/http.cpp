@@ -6,8 +6,8 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <cstdint>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -90,12 +90,9 @@ bool is_redirect(long status) {
 
 bool skip_body(const Request& r, long status) {
   switch (r.read_body) {
-    case ReadBody::Always:
-      return false;
-    case ReadBody::OnSuccess:
-      return status < 200 || status > 299;
-    case ReadBody::Never:
-      return true;
+    case ReadBody::Always: return false;
+    case ReadBody::OnSuccess: return status < 200 || status > 299;
+    case ReadBody::Never: return true;
   }
   return false;
 }
@@ -123,7 +120,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
     ex->in_head = false;
     long status = 0;
     curl_easy_getinfo(ex->easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 200) return len;  // interim answer
+    if (status < 200) return len;                                                     // interim answer
     if (ex->follow_redirects && is_redirect(status) && ex->saw_location) return len;  // curl follows it
     ex->head_done = true;
     ex->response.status = status;
@@ -220,12 +217,9 @@ constexpr std::chrono::milliseconds kClockSlack{50};
 FailureKind kind_of(CURLcode rc) {
   switch (rc) {
     case CURLE_COULDNT_CONNECT:
-    case CURLE_COULDNT_RESOLVE_HOST:
-      return FailureKind::Unreachable;
-    case CURLE_OPERATION_TIMEDOUT:
-      return FailureKind::TimedOut;
-    default:
-      return FailureKind::Other;
+    case CURLE_COULDNT_RESOLVE_HOST: return FailureKind::Unreachable;
+    case CURLE_OPERATION_TIMEDOUT: return FailureKind::TimedOut;
+    default: return FailureKind::Other;
   }
 }
 
@@ -240,14 +234,10 @@ std::string duration_text(std::chrono::milliseconds d) {
 
 std::string_view method_name(Method m) {
   switch (m) {
-    case Method::Get:
-      return "GET";
-    case Method::Post:
-      return "POST";
-    case Method::Put:
-      return "PUT";
-    case Method::Delete:
-      return "DELETE";
+    case Method::Get: return "GET";
+    case Method::Post: return "POST";
+    case Method::Put: return "PUT";
+    case Method::Delete: return "DELETE";
   }
   return "GET";
 }
@@ -280,11 +270,14 @@ Result<Response, std::string> Client::send(const Request& request) const {
 Result<Response, Failure> Client::perform(const Request& request) const {
   // Everything is checked before anything is sent.
   std::string scheme;
-  auto invalid = [](std::string text) { return err(Failure{"invalid request: " + text, false, 0, FailureKind::Invalid}); };
+  auto invalid = [](std::string text) {
+    return err(Failure{"invalid request: " + text, false, 0, FailureKind::Invalid});
+  };
   if (auto bad = check_url(request.url, scheme)) return invalid(*bad);
   for (const Header& h : request.headers) {
     if (!valid_header_name(h.name)) return invalid("a header name is not a valid HTTP token");
-    if (!valid_header_value(h.value)) return invalid("the value of the header " + h.name + " holds a control character");
+    if (!valid_header_value(h.value))
+      return invalid("the value of the header " + h.name + " holds a control character");
   }
 
   Share* share = shared();
@@ -367,9 +360,7 @@ Result<Response, Failure> Client::perform(const Request& request) const {
       curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "PUT");
       if (!body) body = &kEmpty;
       break;
-    case Method::Delete:
-      curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "DELETE");
-      break;
+    case Method::Delete: curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "DELETE"); break;
   }
   if (body) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));

@@ -41,8 +41,8 @@ inline constexpr std::size_t kDefaultMaxBody = kMaxAnswerBytes;  // 64 MiB
 struct Request {
   Method method = Method::Get;
   std::string url;
-  std::vector<Header> headers;          // sent in this order
-  std::optional<std::string> body;      // bytes, sent unchanged
+  std::vector<Header> headers;                   // sent in this order
+  std::optional<std::string> body;               // bytes, sent unchanged
   std::chrono::milliseconds total_timeout{0};    // the whole exchange; 0: none
   std::chrono::milliseconds connect_timeout{0};  // 0: curl's default
   std::chrono::seconds stall_timeout{0};         // fail when no byte arrives for this long; 0: never

@@ -41,8 +41,7 @@ class MultipartWriter {
   void text_part(std::string_view name, std::string_view value);
   // Starts a file part; its bytes are what is appended to content() until the
   // next part or finish(). Fails with kBadMediaTypeText, writing nothing.
-  Result<Unit, std::string> file_part(std::string_view name, std::string_view file_name,
-                                      std::string_view content_type);
+  Result<Unit, std::string> file_part(std::string_view name, std::string_view file_name, std::string_view content_type);
   // The document itself: append the current part's bytes to it, nothing else.
   std::string& content() { return body_; }
 

@@ -43,12 +43,12 @@ struct Url {
   std::string scheme;  // lower-cased, without ":"
   std::string username;
   std::string password;
-  std::optional<std::string> host;  // serialized host; IPv6 in brackets
-  std::optional<std::uint16_t> port;  // absent: the scheme's default or none
-  std::string path;                   // as written (not normalised)
-  std::optional<std::string> query;   // without "?"
+  std::optional<std::string> host;      // serialized host; IPv6 in brackets
+  std::optional<std::uint16_t> port;    // absent: the scheme's default or none
+  std::string path;                     // as written (not normalised)
+  std::optional<std::string> query;     // without "?"
   std::optional<std::string> fragment;  // without "#"
-  bool special = false;               // http, https, ws, wss, ftp, file
+  bool special = false;                 // http, https, ws, wss, ftp, file
   bool opaque_path = false;
 };
 

@@ -24,7 +24,8 @@ Pool::~Pool() {
 }
 
 bool Pool::has_runnable() const {
-  return std::any_of(turns_.begin(), turns_.end(), [this](Kinds::iterator k) { return k->second.running < max_per_kind_; });
+  return std::any_of(turns_.begin(), turns_.end(),
+                     [this](Kinds::iterator k) { return k->second.running < max_per_kind_; });
 }
 
 std::size_t Pool::runnable() const {

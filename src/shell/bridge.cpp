@@ -210,7 +210,8 @@ void Bridge::handle(std::string_view message, const CallSite& site, commands::Re
   }
   if (verdict.own_command) {
     commands::Call call{std::move(name), std::move(args), std::move(reply)};
-    if (!invoke_ || !invoke_(app_, call)) call.reply.send(commands::Outcome::failure(commands::not_found_text(call.name)));
+    if (!invoke_ || !invoke_(app_, call))
+      call.reply.send(commands::Outcome::failure(commands::not_found_text(call.name)));
     return;
   }
   // "plugin:MODULE|COMMAND"

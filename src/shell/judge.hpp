@@ -24,9 +24,9 @@ inline constexpr std::string_view kChannelFetchCommand = "plugin:channel|fetch";
 
 struct Verdict {
   bool allowed = false;
-  bool own_command = false;                         // goes to the command dispatcher
+  bool own_command = false;                               // goes to the command dispatcher
   const config::PermissionScope* global_scope = nullptr;  // the plugin's scope, if any
-  std::string refusal;                              // set when not allowed
+  std::string refusal;                                    // set when not allowed
 };
 
 // "*" matches any run of characters ("/" included); everything else is literal.

@@ -33,19 +33,19 @@ MenuItem* Menu::find(std::string_view id) { return find_in(items, id); }
 
 Menu default_menu(std::string_view app_name) {
   Menu m;
-  m.items.push_back(submenu("__file_submenu", "File",
-                            {predefined(Predefined::CloseWindow, "Close Window"), predefined(Predefined::Quit, "Quit")}));
-  m.items.push_back(submenu("__edit_submenu", "Edit",
-                            {predefined(Predefined::Undo, "Undo"), predefined(Predefined::Redo, "Redo"),
-                             MenuItem::separator(), predefined(Predefined::Cut, "Cut"),
-                             predefined(Predefined::Copy, "Copy"), predefined(Predefined::Paste, "Paste"),
-                             predefined(Predefined::SelectAll, "Select All")}));
+  m.items.push_back(
+      submenu("__file_submenu", "File",
+              {predefined(Predefined::CloseWindow, "Close Window"), predefined(Predefined::Quit, "Quit")}));
+  m.items.push_back(
+      submenu("__edit_submenu", "Edit",
+              {predefined(Predefined::Undo, "Undo"), predefined(Predefined::Redo, "Redo"), MenuItem::separator(),
+               predefined(Predefined::Cut, "Cut"), predefined(Predefined::Copy, "Copy"),
+               predefined(Predefined::Paste, "Paste"), predefined(Predefined::SelectAll, "Select All")}));
   m.items.push_back(submenu("__window_submenu", "Window",
-                            {predefined(Predefined::Minimize, "Minimize"),
-                             predefined(Predefined::Maximize, "Maximize"),
+                            {predefined(Predefined::Minimize, "Minimize"), predefined(Predefined::Maximize, "Maximize"),
                              predefined(Predefined::CloseWindow, "Close Window")}));
-  m.items.push_back(submenu(std::string(kHelpSubmenuId), "Help",
-                            {predefined(Predefined::About, "About " + std::string(app_name))}));
+  m.items.push_back(
+      submenu(std::string(kHelpSubmenuId), "Help", {predefined(Predefined::About, "About " + std::string(app_name))}));
   return m;
 }
 

@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "runtime/state.hpp"
 #include "commands/call.hpp"
 #include "config/context.hpp"
 #include "runtime/app_handle.hpp"
+#include "runtime/state.hpp"
 #include "shell/menu.hpp"
 #include "shell/secret_store.hpp"
 #include "util/result.hpp"
@@ -61,8 +61,8 @@ struct PluginCall {
 using PluginCommand = std::function<void(App&, PluginCall&)>;
 
 struct Plugin {
-  std::string name;                               // the MODULE of "plugin:MODULE|COMMAND"
-  std::vector<std::string> page_scripts;          // added to every page at document start
+  std::string name;                       // the MODULE of "plugin:MODULE|COMMAND"
+  std::vector<std::string> page_scripts;  // added to every page at document start
   std::map<std::string, PluginCommand, std::less<>> commands;
 };
 

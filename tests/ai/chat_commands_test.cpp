@@ -47,7 +47,9 @@ const std::string kDraftArgs =
 
 class BothDialects : public ::testing::TestWithParam<AiFakeKind> {};
 INSTANTIATE_TEST_SUITE_P(Ai, BothDialects, ::testing::Values(AiFakeKind::Ollama, AiFakeKind::LmStudio),
-                         [](const auto& info) { return std::string(info.param == AiFakeKind::Ollama ? "Ollama" : "LmStudio"); });
+                         [](const auto& info) {
+                           return std::string(info.param == AiFakeKind::Ollama ? "Ollama" : "LmStudio");
+                         });
 
 TEST_P(BothDialects, TheDraftRequestCarriesTheExactPrompt) {
   Wired s(GetParam());
@@ -62,7 +64,9 @@ TEST_P(BothDialects, TheDraftRequestCarriesTheExactPrompt) {
   auto expected = [](const std::string& date_line) {
     return R"({"model":"gemma4:e4b","messages":[{"role":"system","content":)" + quoted(kDraftInstructions) +
            R"(},{"role":"user","content":"What you know about this contact:\nLikes mornings\n\n)" + date_line +
-           R"(\nChannel: SMS\n\nConversation so far:\nuser: Hi \"there\"\nassistant: Hello )" "\u2014" R"( ok"}],"stream":false})";
+           R"(\nChannel: SMS\n\nConversation so far:\nuser: Hi \"there\"\nassistant: Hello )"
+           "\u2014"
+           R"( ok"}],"stream":false})";
   };
   EXPECT_TRUE(bodies[0] == expected(format_timestamp(before)) || bodies[0] == expected(format_timestamp(after)))
       << bodies[0];
@@ -109,10 +113,9 @@ TEST_P(BothDialects, APlaceholderTwiceFailsTheDraft) {
 TEST_P(BothDialects, AFailedCorrectiveTurnReportsItsOwnError) {
   Wired s(GetParam());
   s.server.reply("[x]");
-  const std::string other =
-      GetParam() == AiFakeKind::Ollama
-          ? R"({"model":"llama3","message":{"role":"assistant","content":"fine"}})"
-          : R"({"model":"llama3","choices":[{"message":{"role":"assistant","content":"fine"}}]})";
+  const std::string other = GetParam() == AiFakeKind::Ollama
+                                ? R"({"model":"llama3","message":{"role":"assistant","content":"fine"}})"
+                                : R"({"model":"llama3","choices":[{"message":{"role":"assistant","content":"fine"}}]})";
   s.server.reply_raw(raw(200, other));
   EXPECT_EQ(s.h.fails("ai_generate_draft", kDraftArgs),
             "'gemma4:e4b' isn't loaded \u2014 the response came from 'llama3' instead. Load 'gemma4:e4b' in your AI "
@@ -131,9 +134,11 @@ struct AnswerCase {
 TEST(ChatClient, LmStudioAnswers) {
   const std::string choice = R"({"message":{"role":"assistant","content":"hi"}})";
   const AnswerCase cases[] = {
-      {"extra keys", 200, R"({"id":"x","model":"gemma4:e4b","usage":{"a":1},"choices":[)" + choice + "]}", "\"hi\"", true},
+      {"extra keys", 200, R"({"id":"x","model":"gemma4:e4b","usage":{"a":1},"choices":[)" + choice + "]}", "\"hi\"",
+       true},
       {"later choices ignored", 200,
-       R"({"model":"gemma4:e4b","choices":[)" + choice + R"(,{"message":{"role":"assistant","content":"no"}}]})", "\"hi\"", true},
+       R"({"model":"gemma4:e4b","choices":[)" + choice + R"(,{"message":{"role":"assistant","content":"no"}}]})",
+       "\"hi\"", true},
       {"201", 201, R"({"model":"gemma4:e4b","choices":[)" + choice + "]}", "\"hi\"", true},
       {"299", 299, R"({"model":"gemma4:e4b","choices":[)" + choice + "]}", "\"hi\"", true},
       {"trailing white space", 200, R"({"model":"gemma4:e4b","choices":[)" + choice + "]}\n\t ", "\"hi\"", true},
@@ -164,7 +169,8 @@ TEST(ChatClient, LmStudioAnswers) {
        "{\"model\":\"gemma4:e4b\",\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":\"a\xff\"}}]}",
        "Decoding failure: error decoding response body", false},
       {"500 without body", 500, "", "HTTP 500: no body", false},
-      {"404 with a short error", 404, R"({"error":"model not found"})", R"(HTTP 404: {"error":"model not found"})", false},
+      {"404 with a short error", 404, R"({"error":"model not found"})", R"(HTTP 404: {"error":"model not found"})",
+       false},
       {"invalid UTF-8 in an error", 400, "bad \xff\xfe end \xe2\x82", "HTTP 400: bad \uFFFD\uFFFD end \uFFFD", false},
       {"300", 300, "choose", "HTTP 300: choose", false},
       // A peer's text is repeated only in part: its first 1000 bytes.
@@ -172,11 +178,13 @@ TEST(ChatClient, LmStudioAnswers) {
       {"a long error cut inside a character", 503, std::string(999, 'x') + "\u20ac" + std::string(5000, 'y'),
        "HTTP 503: " + std::string(999, 'x') + "\u2026", false},
       {"a long error of invalid bytes", 500, std::string(400, 'x') + std::string(5000, '\xff'),
-       "HTTP 500: " + std::string(400, 'x') + [] {
-         std::string r;
-         for (int i = 0; i < 200; ++i) r += "\uFFFD";
-         return r;
-       }() + "\u2026",
+       "HTTP 500: " + std::string(400, 'x') +
+           [] {
+             std::string r;
+             for (int i = 0; i < 200; ++i) r += "\uFFFD";
+             return r;
+           }() +
+           "\u2026",
        false},
       {"a 5 MB model name", 200, R"({"model":")" + std::string(5 << 20, 'q') + R"(","choices":[]})",
        "'gemma4:e4b' isn't loaded \u2014 the response came from '" + std::string(100, 'q') +
@@ -219,7 +227,8 @@ TEST(ChatClient, OllamaAnswers) {
 TEST(ChatClient, ABodyCutShortIsADecodingFailureOrAnErrorWithoutBody) {
   for (int status : {200, 500}) {
     Wired s(AiFakeKind::LmStudio);
-    AiFakeRaw cut = raw(status, R"({"model":"gemma4:e4b","choices":[{"message":{"role":"assistant","content":"hi"}}]})");
+    AiFakeRaw cut =
+        raw(status, R"({"model":"gemma4:e4b","choices":[{"message":{"role":"assistant","content":"hi"}}]})");
     cut.cut_after = 10;
     s.server.reply_raw(cut);
     std::string text = s.h.fails("ai_generate_draft", kDraftArgs);
@@ -281,7 +290,8 @@ TEST(ChatClient, AHungServerEndsAtTheDeadline) {
     auto start = std::chrono::steady_clock::now();
     auto r = client.chat({ChatMessage{"user", "hi"}});
     ASSERT_FALSE(r.ok()) << head_first;
-    EXPECT_EQ(ai_error_text(r.error()), "Network error: the local AI server did not answer within 400 ms") << head_first;
+    EXPECT_EQ(ai_error_text(r.error()), "Network error: the local AI server did not answer within 400 ms")
+        << head_first;
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
   EXPECT_EQ(AiClient{}.deadline, std::chrono::minutes(10));
@@ -295,10 +305,14 @@ TEST(ChatClient, TransportFailuresAreJudgedByTheirKind) {
     const char* message;
     const char* text;
   } cases[] = {
-      {FailureKind::Unreachable, "Could not connect to server", "No local AI provider detected. Start LM Studio or Ollama and try again."},
-      {FailureKind::Unreachable, "Couldn't resolve host name", "No local AI provider detected. Start LM Studio or Ollama and try again."},
-      {FailureKind::TimedOut, "Connection timed out", "No local AI provider detected. Start LM Studio or Ollama and try again."},
-      {FailureKind::Deadline, "Deadline reached", "Network error: the local AI server did not answer within 10 minutes"},
+      {FailureKind::Unreachable, "Could not connect to server",
+       "No local AI provider detected. Start LM Studio or Ollama and try again."},
+      {FailureKind::Unreachable, "Couldn't resolve host name",
+       "No local AI provider detected. Start LM Studio or Ollama and try again."},
+      {FailureKind::TimedOut, "Connection timed out",
+       "No local AI provider detected. Start LM Studio or Ollama and try again."},
+      {FailureKind::Deadline, "Deadline reached",
+       "Network error: the local AI server did not answer within 10 minutes"},
       {FailureKind::Other, "Couldn't connect to server", "Network error: Couldn't connect to server"},
       {FailureKind::TooLarge, "the answer is larger than 64 MiB", "Network error: the answer is larger than 64 MiB"},
   };
@@ -338,14 +352,15 @@ TEST(ChatClient, AddressesOffThisMachineAreRefusedBeforeAnythingIsSent) {
         "the stored base_url setting is refused: " +
         url;
     EXPECT_EQ(s.h.fails("ai_generate_draft", kDraftArgs), text);
-    EXPECT_EQ(s.h.fails("ai_summarize_conversation",
-                        R"({"locationId":"l","conversationId":"v","messages":[["user","x"]]})"),
-              text);
+    EXPECT_EQ(
+        s.h.fails("ai_summarize_conversation", R"({"locationId":"l","conversationId":"v","messages":[["user","x"]]})"),
+        text);
   }
   EXPECT_TRUE(s.server.requests().empty());
 
-  for (const std::string& url : {"http://localhost:" + port, "HTTP://LOCALHOST:" + port + "/", "http://127.9.8.7:" + port,
-                                "http://127.0.0.1:" + port + "/api?x=1", "https://[::1]:" + port})
+  for (const std::string& url :
+       {"http://localhost:" + port, "HTTP://LOCALHOST:" + port + "/", "http://127.9.8.7:" + port,
+        "http://127.0.0.1:" + port + "/api?x=1", "https://[::1]:" + port})
     EXPECT_TRUE(is_local_address(url)) << url;
 }
 
@@ -363,7 +378,7 @@ TEST(ChatClient, LossyUtf8ReplacesEachInvalidSequence) {
   const std::pair<std::string, std::string> cases[] = {
       {"plain \u00e9\u20ac\U0001F600", "plain \u00e9\u20ac\U0001F600"},
       {"\xff", "\uFFFD"},
-      {"\xe2\x82", "\uFFFD"},                  // a cut sequence is one replacement
+      {"\xe2\x82", "\uFFFD"},  // a cut sequence is one replacement
       {"\xe2\x82x", "\uFFFDx"},
       {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate: no valid beginning longer than one byte
       {"\xf0\x9f\x98", "\uFFFD"},
@@ -387,21 +402,18 @@ TEST(DraftCommand, SettingsDecideTheClient) {
     if (provider) h.set("provider", *provider);
     if (model) h.set("model", *model);
     EXPECT_EQ(h.fails("ai_generate_draft", kDraftArgs), text);
-    EXPECT_EQ(h.fails("ai_summarize_conversation",
-                      R"({"locationId":"l","conversationId":"v","messages":[["user","x"]]})"),
-              text);
+    EXPECT_EQ(
+        h.fails("ai_summarize_conversation", R"({"locationId":"l","conversationId":"v","messages":[["user","x"]]})"),
+        text);
   }
 }
 
 TEST(DraftCommand, MemoryGoesIntoThePromptOnlyWithAContactAndTheSwitchOn) {
   const std::tuple<const char*, std::optional<const char*>, bool> cases[] = {
       // contactId (JSON), memory_enabled, memory in the prompt
-      {R"("c1")", std::nullopt, true},
-      {R"("c1")", "true", true},
-      {R"("c1")", "False", true},
-      {R"("c1")", "", true},
-      {R"("c1")", "false", false},
-      {"null", std::nullopt, false},
+      {R"("c1")", std::nullopt, true},  {R"("c1")", "true", true},
+      {R"("c1")", "False", true},       {R"("c1")", "", true},
+      {R"("c1")", "false", false},      {"null", std::nullopt, false},
       {R"("c2")", std::nullopt, false},  // a contact without memory
   };
   for (const auto& [contact, enabled, present] : cases) {
@@ -422,8 +434,8 @@ TEST(DraftCommand, ArgumentsAreReadByTheirKinds) {
   Wired s(AiFakeKind::Ollama);
   const std::string head = R"({"locationId":"l","conversationId":"v","channel":"SMS","messages":)";
   // Accepted forms of the message list.
-  for (const std::string list : {R"([["user","Hi"]])", R"([{"role":"user","content":"Hi"}])",
-                                 R"([{"content":"Hi","role":"user","extra":1}])"}) {
+  for (const std::string list :
+       {R"([["user","Hi"]])", R"([{"role":"user","content":"Hi"}])", R"([{"content":"Hi","role":"user","extra":1}])"}) {
     s.h.ok("ai_generate_draft", head + list + "}");
   }
   s.h.ok("ai_generate_draft", head + R"([{"role":"customer","content":"x","extra":1}]})");
@@ -444,8 +456,7 @@ TEST(DraftCommand, ArgumentsAreReadByTheirKinds) {
       {R"({"locationId":"l","conversationId":"v","contactId":3,"channel":"SMS","messages":[]})", "contactId"},
   };
   for (const auto& [args, key] : refused)
-    EXPECT_EQ(s.h.fails("ai_generate_draft", args).substr(0, 19 + key.size()),
-              "invalid args `" + key + "` for")
+    EXPECT_EQ(s.h.fails("ai_generate_draft", args).substr(0, 19 + key.size()), "invalid args `" + key + "` for")
         << args;
   EXPECT_EQ(s.server.chat_bodies().size(), 4u);
 }
@@ -553,8 +564,8 @@ TEST(SummaryCommand, ARegenerationWithoutContactStoresNoContactAndNoMemory) {
   s.server.reply("without contact");
   s.h.ok("ai_summarize_conversation", summary_args(kThread3));
   EXPECT_NE(s.server.chat_bodies()[0].find("What you know about this contact:\\nVIP"), std::string::npos);
-  s.h.ok("ai_summarize_conversation",
-         R"({"locationId":"loc","conversationId":"conv","contactId":null,"messages":)" + kThread3 + R"(,"force":true})");
+  s.h.ok("ai_summarize_conversation", R"({"locationId":"loc","conversationId":"conv","contactId":null,"messages":)" +
+                                          kThread3 + R"(,"force":true})");
   EXPECT_EQ(s.server.chat_bodies()[1].find("What you know"), std::string::npos);
   auto row = s.h.store().get_summary("loc", "conv");
   EXPECT_EQ((*row)->contact_id, std::nullopt);
@@ -591,7 +602,8 @@ TEST(SummaryCommand, FailuresLeaveTheStoredRowAsItWas) {
 
 TEST(SummaryCommand, AnUnreadableCachedRowIsAStoreFailure) {
   Wired s(AiFakeKind::Ollama);
-  ASSERT_EQ(raw_exec(s.h.file(), "INSERT INTO conversation_summaries VALUES ('loc', 'conv', NULL, x'01', 3, 't', NULL, NULL)"),
+  ASSERT_EQ(raw_exec(s.h.file(),
+                     "INSERT INTO conversation_summaries VALUES ('loc', 'conv', NULL, x'01', 3, 't', NULL, NULL)"),
             "");
   EXPECT_EQ(s.h.fails("ai_summarize_conversation", summary_args(kThread3)),
             "Local database error: invalid column type BLOB at index 3, expected TEXT (summary)");

@@ -35,7 +35,9 @@ AiFakeRaw raw(int status, std::string body) {
 const std::string kLmOff = R"({"provider":"lm-studio","running":false,"models":[]})";
 const std::string kOllamaOff = R"({"provider":"ollama","running":false,"models":[]})";
 
-TEST(Detect, NeitherServerRunning) { EXPECT_EQ(detect(nowhere(), nowhere() + "/v1"), "[" + kLmOff + "," + kOllamaOff + "]"); }
+TEST(Detect, NeitherServerRunning) {
+  EXPECT_EQ(detect(nowhere(), nowhere() + "/v1"), "[" + kLmOff + "," + kOllamaOff + "]");
+}
 
 TEST(Detect, BothRunningListTheirModelsInTheServersOrder) {
   AiFakeServer lm(AiFakeKind::LmStudio), ollama(AiFakeKind::Ollama);
@@ -107,8 +109,8 @@ TEST(Detect, UnexpectedAnswersMeanNotRunning) {
   for (const auto& c : cases) {
     AiFakeServer server(c.kind);
     server.set_models_raw(c.answer);
-    std::string result = c.kind == AiFakeKind::Ollama ? detect(nowhere(), server.base_url())
-                                                      : detect(server.base_url(), nowhere());
+    std::string result =
+        c.kind == AiFakeKind::Ollama ? detect(nowhere(), server.base_url()) : detect(server.base_url(), nowhere());
     auto parsed = json::parse(result);
     ASSERT_TRUE(parsed.ok()) << result;
     const auto& entry = parsed->as_array().at(c.kind == AiFakeKind::Ollama ? 1 : 0);
@@ -140,8 +142,9 @@ TEST(Detect, BothProbesRunAtTheSameTime) {
   lm_answer.before_answer = ollama_answer.before_answer = [meet] { meet->arrive_and_wait(); };
   lm.set_models_raw(lm_answer);
   ollama.set_models_raw(ollama_answer);
-  EXPECT_EQ(detect(lm.base_url(), ollama.base_url()),
-            R"([{"provider":"lm-studio","running":true,"models":["l"]},{"provider":"ollama","running":true,"models":["o"]}])");
+  EXPECT_EQ(
+      detect(lm.base_url(), ollama.base_url()),
+      R"([{"provider":"lm-studio","running":true,"models":["l"]},{"provider":"ollama","running":true,"models":["o"]}])");
 }
 
 }  // namespace

@@ -51,7 +51,8 @@ TEST(SettingsCommands, ABadArgumentWritesNothingAtAll) {
        "invalid args `provider` for command `ai_set_settings`: invalid type: integer `1`, expected enum AiProvider"},
       {R"({"provider":"ollama","model":"m","memoryEnabled":"yes"})",
        "invalid args `memoryEnabled` for command `ai_set_settings`: invalid type: string \"yes\", expected a boolean"},
-      {R"({"model":5})", "invalid args `model` for command `ai_set_settings`: invalid type: integer `5`, expected a string"},
+      {R"({"model":5})",
+       "invalid args `model` for command `ai_set_settings`: invalid type: integer `5`, expected a string"},
   };
   for (const auto& [args, text] : cases) EXPECT_EQ(h.fails("ai_set_settings", args), text) << args;
   EXPECT_EQ(h.ok("ai_get_settings"), kFresh);
@@ -106,13 +107,12 @@ TEST(MemoryCommands, UpdatesReplaceTheMemoryAndEachAddsARevision) {
   auto memory = json::parse(h.ok("ai_get_contact_memory", who));
   ASSERT_TRUE(memory.ok());
   const std::string at = memory->find("updatedAt")->as_string();
-  EXPECT_EQ(json::to_json(*memory),
-            json::to_json(json::Value::object({{"locationId", "loc"},
-                                               {"contactId", "c1"},
-                                               {"content", "  B\n"},
-                                               {"updatedAt", at},
-                                               {"updatedBy", "user"},
-                                               {"modelName", nullptr}})));
+  EXPECT_EQ(json::to_json(*memory), json::to_json(json::Value::object({{"locationId", "loc"},
+                                                                       {"contactId", "c1"},
+                                                                       {"content", "  B\n"},
+                                                                       {"updatedAt", at},
+                                                                       {"updatedBy", "user"},
+                                                                       {"modelName", nullptr}})));
   // Keys in their record order.
   EXPECT_EQ(h.ok("ai_get_contact_memory", who).substr(0, 48), R"({"locationId":"loc","contactId":"c1","content":")");
 
@@ -131,8 +131,9 @@ TEST(MemoryCommands, UpdatesReplaceTheMemoryAndEachAddsARevision) {
       EXPECT_GT(list[i - 1].find("id")->as_number().as_i64(), list[i].find("id")->as_number().as_i64());
     }
   }
-  EXPECT_EQ(json::parse(h.ok("ai_list_memory_revisions", R"({"locationId":"loc2","contactId":"c1"})"))->as_array().size(),
-            1u);
+  EXPECT_EQ(
+      json::parse(h.ok("ai_list_memory_revisions", R"({"locationId":"loc2","contactId":"c1"})"))->as_array().size(),
+      1u);
   EXPECT_EQ(h.ok("ai_list_memory_revisions", R"({"locationId":"loc","contactId":"c2"})"), "[]");
 }
 
@@ -240,10 +241,11 @@ TEST(MemoryCommands, ClearAllForgetsMemoriesAndSummariesButNotSettings) {
 TEST(MemoryCommands, AFailedUpdateOrClearChangesNothing) {
   CommandHarness h;
   h.ok("ai_update_contact_memory", R"({"locationId":"l","contactId":"a","content":"kept"})");
-  ASSERT_EQ(raw_exec(h.file(),
-                     "CREATE TRIGGER t1 BEFORE INSERT ON memory_revisions BEGIN SELECT RAISE(ABORT, 'no history'); END;"
-                     "CREATE TRIGGER t2 BEFORE DELETE ON memory_revisions BEGIN SELECT RAISE(ABORT, 'keep history'); END;"),
-            "");
+  ASSERT_EQ(
+      raw_exec(h.file(),
+               "CREATE TRIGGER t1 BEFORE INSERT ON memory_revisions BEGIN SELECT RAISE(ABORT, 'no history'); END;"
+               "CREATE TRIGGER t2 BEFORE DELETE ON memory_revisions BEGIN SELECT RAISE(ABORT, 'keep history'); END;"),
+      "");
   EXPECT_EQ(h.fails("ai_update_contact_memory", R"({"locationId":"l","contactId":"a","content":"new"})"),
             "Local database error: no history");
   EXPECT_EQ(h.fails("ai_clear_all_memory"), "Local database error: keep history");
@@ -263,8 +265,7 @@ const std::pair<std::string, const char*> kDamagedFiles[] = {
          std::string(30, 'z'),
      "Local database error: file is not a database"},
     // The first 100 bytes of a database: a valid header, nothing after it.
-    {std::string("SQLite format 3\0", 16) + std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) +
-         std::string(76, '\0'),
+    {std::string("SQLite format 3\0", 16) + std::string("\x10\x00\x01\x01\x00\x40\x20\x20", 8) + std::string(76, '\0'),
      "Local database error: database disk image is malformed"},
 };
 
@@ -316,7 +317,9 @@ TEST(DamagedStoreCommands, ClearMovesTheFileAsideAndStartsANewStore) {
     EXPECT_EQ(aside.at(moved + "-journal"), journal);
 
     h.ok("ai_update_contact_memory", R"({"locationId":"l","contactId":"c","content":"new"})");
-    EXPECT_EQ(json::parse(h.ok("ai_get_contact_memory", R"({"locationId":"l","contactId":"c"})"))->find("content")->as_string(),
+    EXPECT_EQ(json::parse(h.ok("ai_get_contact_memory", R"({"locationId":"l","contactId":"c"})"))
+                  ->find("content")
+                  ->as_string(),
               "new");
     EXPECT_EQ(h.ok("ai_get_settings"), kFresh);
     EXPECT_EQ(testing::raw_query(h.file(), "SELECT count(*) FROM memory_revisions"), "1");

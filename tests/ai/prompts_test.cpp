@@ -1,8 +1,9 @@
 // Prompt texts, the time line, the placeholder test and the error texts.
+#include "ai/prompts.hpp"
+
 #include <gtest/gtest.h>
 
 #include "ai/error.hpp"
-#include "ai/prompts.hpp"
 
 namespace kz::ai {
 namespace {
@@ -72,10 +73,8 @@ TEST(Prompts, MemoryOfOnlyWhiteSpaceAddsNothing) {
 
 TEST(Prompts, TrimKeepsInnerSpaceAndNonSpaceCharacters) {
   const std::pair<const char*, const char*> cases[] = {
-      {"  a b  ", "a b"},
-      {"\u00e9\u3000", "\u00e9"},  // a two-byte letter before a three-byte space
-      {"\u3000\u00e9", "\u00e9"},
-      {"\u200b x", "\u200b x"},  // a zero-width space is not white space
+      {"  a b  ", "a b"},         {"\u00e9\u3000", "\u00e9"},  // a two-byte letter before a three-byte space
+      {"\u3000\u00e9", "\u00e9"}, {"\u200b x", "\u200b x"},    // a zero-width space is not white space
       {"x\u2029", "x"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(trim_unicode_space(in), out) << in;
@@ -83,8 +82,13 @@ TEST(Prompts, TrimKeepsInnerSpaceAndNonSpaceCharacters) {
 
 TEST(Prompts, Placeholder) {
   const std::pair<const char*, bool> cases[] = {
-      {"See you on [Date].", true},  {"a ] then [ b", true},     {"[", false},  {"]", false},
-      {"{Date} <Date> TBD", false}, {"", false},                  {"[]", true},
+      {"See you on [Date].", true},
+      {"a ] then [ b", true},
+      {"[", false},
+      {"]", false},
+      {"{Date} <Date> TBD", false},
+      {"", false},
+      {"[]", true},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(contains_placeholder(text), expected) << text;
 }

@@ -1,4 +1,6 @@
 // The memory database against real files in a temporary folder.
+#include "ai/memory/store.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,7 +9,6 @@
 #include <iterator>
 #include <thread>
 
-#include "ai/memory/store.hpp"
 #include "ai/temp_dir.hpp"
 
 namespace kz::ai {
@@ -133,9 +134,9 @@ TEST(StoreOpen, DamagedFilesFailAndAreKeptByteForByte) {
     auto store = open_ok(file);
     ASSERT_TRUE(store);
     for (int i = 0; i < 40; ++i)
-      ASSERT_TRUE(store->upsert_contact_memory("loc", "c" + std::to_string(i), std::string(400, 'm'), UpdatedBy::User,
-                                               {}, {})
-                      .ok());
+      ASSERT_TRUE(
+          store->upsert_contact_memory("loc", "c" + std::to_string(i), std::string(400, 'm'), UpdatedBy::User, {}, {})
+              .ok());
   }
   const std::string whole = file_bytes(file);
   ASSERT_GT(whole.size(), 16384u);
@@ -187,12 +188,14 @@ TEST(StoreOpen, AnUnavailableStoreAnswersItsReasonToEveryOperation) {
 TEST(StoreOpen, AFileOfAnEarlierVersionGainsTheDigestColumnAndKeepsItsRows) {
   TempDir dir;
   std::filesystem::path file = dir.path() / "ai-memory.sqlite3";
-  ASSERT_EQ(raw_exec(file,
-                     "CREATE TABLE conversation_summaries (location_id TEXT NOT NULL, conversation_id TEXT NOT NULL,"
-                     " contact_id TEXT, summary TEXT NOT NULL, message_count INTEGER NOT NULL,"
-                     " generated_at TEXT NOT NULL, model_name TEXT, PRIMARY KEY (location_id, conversation_id));"
-                     "INSERT INTO conversation_summaries VALUES ('l', 'c', NULL, 'old', 4, '2026-01-01T00:00:00+00:00', 'm');"),
-            "");
+  ASSERT_EQ(
+      raw_exec(
+          file,
+          "CREATE TABLE conversation_summaries (location_id TEXT NOT NULL, conversation_id TEXT NOT NULL,"
+          " contact_id TEXT, summary TEXT NOT NULL, message_count INTEGER NOT NULL,"
+          " generated_at TEXT NOT NULL, model_name TEXT, PRIMARY KEY (location_id, conversation_id));"
+          "INSERT INTO conversation_summaries VALUES ('l', 'c', NULL, 'old', 4, '2026-01-01T00:00:00+00:00', 'm');"),
+      "");
   for (int round = 0; round < 2; ++round) {  // the second open finds the column and adds nothing
     auto store = open_ok(file);
     ASSERT_TRUE(store);
@@ -241,9 +244,9 @@ TEST_F(StoreTest, MemoryWritesReplaceTheCurrentTextAndAppendRevisions) {
   EXPECT_EQ((*revs)[1].content, "A");
   EXPECT_GT((*revs)[0].id, (*revs)[1].id);
   EXPECT_EQ((*revs)[0].updated_at, (*mem)->updated_at);
-  EXPECT_EQ(json::to_json((*revs)[1]),
-            R"({"id":1,"locationId":"loc","contactId":"c1","content":"A","updatedAt":")" + (*revs)[1].updated_at +
-                R"(","updatedBy":"user","modelName":null,"sourceConversationId":null})");
+  EXPECT_EQ(json::to_json((*revs)[1]), R"({"id":1,"locationId":"loc","contactId":"c1","content":"A","updatedAt":")" +
+                                           (*revs)[1].updated_at +
+                                           R"(","updatedBy":"user","modelName":null,"sourceConversationId":null})");
 
   auto model_rev = store->list_revisions("loc", "c3");
   ASSERT_EQ(model_rev->size(), 1u);
@@ -370,9 +373,9 @@ TEST_F(StoreTest, AWriteWaitsForAnotherProgramsLock) {
   // waits for it (busy time-out) instead of failing at once.
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO ai_settings VALUES ('other', 'x');", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(other, "BEGIN EXCLUSIVE; INSERT INTO ai_settings VALUES ('other', 'x');", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   std::thread release([other] {
     std::this_thread::sleep_for(milliseconds(300));
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
@@ -421,4 +424,3 @@ TEST(StoreTimestamp, FractionDigitsFollowTheSubSecondPart) {
 
 }  // namespace
 }  // namespace kz::ai
-

@@ -1,10 +1,10 @@
+#include "app/data_dir.hpp"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sys/stat.h>
-
-#include "app/data_dir.hpp"
 
 namespace kz::app {
 namespace {

@@ -1,11 +1,11 @@
 // The application menu and its event.
+#include "app/menu.hpp"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <utility>
 #include <vector>
-
-#include "app/menu.hpp"
 
 namespace kz::app {
 namespace {
@@ -65,8 +65,8 @@ struct Recorder : runtime::AppHandle {
 
 TEST(AppMenu, OnlyTheUpdateItemSendsItsEvent) {
   Recorder app;
-  for (const char* id : {"check-for-updates", "quit", "check-for-updates ", "Check-for-updates", "",
-                         "check-for-updates"})
+  for (const char* id :
+       {"check-for-updates", "quit", "check-for-updates ", "Check-for-updates", "", "check-for-updates"})
     on_menu_event(app, id);
   using E = std::pair<std::string, std::string>;
   EXPECT_EQ(app.events, (std::vector<E>{{"check-for-updates", "null"}, {"check-for-updates", "null"}}));

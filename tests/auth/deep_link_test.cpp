@@ -1,8 +1,8 @@
 // The deep-link payload: which link, which query values.
 
-#include <gtest/gtest.h>
-
 #include "app/deep_link.hpp"
+
+#include <gtest/gtest.h>
 
 using kz::app::parse_deep_link_payload;
 using kz::app::SignInCallback;

@@ -1,23 +1,23 @@
 // The session commands through the dispatcher against the fake account
 // server.
 
-#include <gtest/gtest.h>
+#include "auth/session.hpp"
 
-#include <sys/socket.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include "auth/session.hpp"
 #include "fakes/session_rig.hpp"
 #include "shell/token_commands.hpp"
 
 using namespace kz;
 using namespace std::chrono_literals;
 using commands::Outcome;
+using fakes::closed_port;
 using fakes::Reply;
 using fakes::RigOptions;
 using fakes::SessionRig;
-using fakes::closed_port;
 
 namespace {
 
@@ -36,7 +36,6 @@ RigOptions short_timeout() {
   o.account_timeout = 300ms;
   return o;
 }
-
 
 bool starts_with(const std::string& s, std::string_view p) { return s.rfind(p, 0) == 0; }
 
@@ -167,9 +166,10 @@ TEST(VerifySignInCode, ABodyCutOffIsDecodeAndTheDeadlineIsADeadlineWhereverItFal
 
 TEST(Dispatch, ArgumentFailures) {
   SessionRig rig;
-  EXPECT_EQ(rig.call("restore_session"),
-            Outcome::failure(
-                "invalid args `token` for command `restore_session`: command restore_session missing required key token"));
+  EXPECT_EQ(
+      rig.call("restore_session"),
+      Outcome::failure(
+          "invalid args `token` for command `restore_session`: command restore_session missing required key token"));
   EXPECT_EQ(rig.call("verify_sign_in_code", R"({"email":"a"})"),
             Outcome::failure("invalid args `code` for command `verify_sign_in_code`: command verify_sign_in_code "
                              "missing required key code"));

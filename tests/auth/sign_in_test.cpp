@@ -4,9 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
-
 #include <future>
+#include <system_error>
 #include <thread>
 
 #include "app/deep_link.hpp"
@@ -202,8 +201,8 @@ TEST(DeepLinkToSignIn, TheWholeRoad) {
   runtime::Pool pool;
   ASSERT_TRUE(rig.call("begin_sign_in").ok);
   auto f = wait_async(rig);
-  app::handle_deep_link(rig.state,
-                        R"(["https://x.example/","kestrovaneinbox://callback?sessionToken=a%2Bb+c&error"])", pool);
+  app::handle_deep_link(rig.state, R"(["https://x.example/","kestrovaneinbox://callback?sessionToken=a%2Bb+c&error"])",
+                        pool);
   EXPECT_EQ(f.get(), Outcome::failure(""));  // "error" without "=" is present and empty
   ASSERT_TRUE(rig.call("begin_sign_in").ok);
   auto g = wait_async(rig);

@@ -1,14 +1,14 @@
 // Argument reading and dispatch, with a table of its own so the tests do not
 // depend on which service modules are built.
+#include "commands/dispatcher.hpp"
+
 #include <gtest/gtest.h>
 
 #include <barrier>
 #include <filesystem>
 #include <future>
-#include <system_error>
 #include <mutex>
-
-#include "commands/dispatcher.hpp"
+#include <system_error>
 
 namespace demo {
 struct Note {
@@ -72,8 +72,13 @@ Outcome wait_at_gate(Args& a) {
 }
 
 constexpr Entry kTable[] = {
-    {"echo", &echo}, {"note", &note}, {"counter", &counter}, {"failing", &failing}, {"wait_at_gate", &wait_at_gate},
-    {"wait_at_door", &wait_at_door}, {"local_echo", &echo, Lane::Local},
+    {"echo", &echo},
+    {"note", &note},
+    {"counter", &counter},
+    {"failing", &failing},
+    {"wait_at_gate", &wait_at_gate},
+    {"wait_at_door", &wait_at_door},
+    {"local_echo", &echo, Lane::Local},
 };
 
 // The threads of this process, from the kernel's list of its tasks.
@@ -126,14 +131,14 @@ TEST(Dispatch, ArgumentsByKind) {
 }
 
 TEST(Dispatch, RecordAndListArguments) {
-  EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":[]})"),
-            Outcome::success(R"({"body":"b","title":null}+0)"));
+  EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":[]})"), Outcome::success(R"({"body":"b","title":null}+0)"));
   EXPECT_EQ(call("note", R"({"request":["b","t"],"more":[{"body":"x"},["y",null]]})"),
             Outcome::success(R"({"body":"b","title":"t"}+2)"));
   EXPECT_EQ(call("note", R"({"request":{"title":"t"},"more":[]})"),
             Outcome::failure("invalid args `request` for command `note`: missing field `body`"));
-  EXPECT_EQ(call("note", R"({"request":"b","more":[]})"),
-            Outcome::failure("invalid args `request` for command `note`: invalid type: string \"b\", expected struct Note"));
+  EXPECT_EQ(
+      call("note", R"({"request":"b","more":[]})"),
+      Outcome::failure("invalid args `request` for command `note`: invalid type: string \"b\", expected struct Note"));
   EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":[{"body":"x"},{"body":1}]})"),
             Outcome::failure("invalid args `more` for command `note`: invalid type: integer `1`, expected a string"));
   EXPECT_EQ(call("note", R"({"request":{"body":"b"},"more":{}})"),
@@ -214,7 +219,8 @@ TEST(Dispatch, AThousandPendingCallsHoldABoundedNumberOfThreadsAndAllGetAnswers)
   }
   EXPECT_LE(thread_count(), before + kCap);
   EXPECT_EQ(pool.workers(), kCap);
-  for (int i = 0; i < 3000 && pool.queued() > kCalls - kCap; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int i = 0; i < 3000 && pool.queued() > kCalls - kCap; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_EQ(pool.queued(), kCalls - kCap) << "the rest wait in the queue";
   open.set_value();
   for (int i = 0; i < kCalls; ++i) {
@@ -234,7 +240,8 @@ TEST(Dispatch, ACallWhoseTaskCannotStartIsAnsweredWithAnError) {
   std::vector<Outcome> got;
   Call c{"echo", *json::parse(R"({"locationId":"L1"})"), Reply([&](Outcome o) { got.push_back(std::move(o)); })};
   ASSERT_TRUE(d.dispatch(c));
-  EXPECT_EQ(got, (std::vector<Outcome>{Outcome::failure("Command echo could not be started: no thread is free to run it")}));
+  EXPECT_EQ(got,
+            (std::vector<Outcome>{Outcome::failure("Command echo could not be started: no thread is free to run it")}));
 
   // Per lane: a call in the lane that cannot start a thread is answered so,
   // and the other lane still runs its calls.
@@ -258,7 +265,8 @@ TEST(Dispatch, ACallWhoseTaskCannotStartIsAnsweredWithAnError) {
     runtime::Pool network(0, std::chrono::seconds(30), 2, k.network_fails ? refuse : runtime::ThreadStarter{});
     Dispatcher lanes(state, nullptr, Lanes{local, network}, kTable);
     std::promise<Outcome> answer;
-    Call call{k.command, *json::parse(R"({"locationId":"L1"})"), Reply([&](Outcome o) { answer.set_value(std::move(o)); })};
+    Call call{k.command, *json::parse(R"({"locationId":"L1"})"),
+              Reply([&](Outcome o) { answer.set_value(std::move(o)); })};
     ASSERT_TRUE(lanes.dispatch(call));
     auto f = answer.get_future();
     ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready) << k.command;
@@ -302,8 +310,8 @@ TEST(Dispatch, AFloodOfOneNetworkCommandHoldsNoOtherCommand) {
     ASSERT_TRUE(d.dispatch(c));
   }
   for (std::size_t i = 0; i < std::size(probes); ++i) {
-    const bool ready = answers[i].wait_for(std::chrono::milliseconds(probes[i].answered ? 10000 : 200)) ==
-                       std::future_status::ready;
+    const bool ready =
+        answers[i].wait_for(std::chrono::milliseconds(probes[i].answered ? 10000 : 200)) == std::future_status::ready;
     EXPECT_EQ(ready, probes[i].answered) << probes[i].command;
   }
   EXPECT_EQ(network.running("wait_at_door"), 3u);

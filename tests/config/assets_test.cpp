@@ -1,12 +1,12 @@
 // Lookup, fallback and content types of the embedded front end, over a table
 // built by kz_embed_assets from tests/config/fixture_site.
+#include "config/assets.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-
-#include "config/assets.hpp"
 
 namespace kz::config {
 AssetTable fixture_assets();
@@ -51,18 +51,18 @@ TEST(AssetServing, RequestPathsFindTheirFile) {
       {"", "/index.html"},
       {"/index.html", "/index.html"},
       {"/assets/app.js", "/assets/app.js"},
-      {"/assets/app.js/", "/assets/app.js"},         // one trailing "/" dropped
-      {"/about", "/about.html"},                     // + ".html"
+      {"/assets/app.js/", "/assets/app.js"},  // one trailing "/" dropped
+      {"/about", "/about.html"},              // + ".html"
       {"/about/", "/about.html"},
-      {"/docs", "/docs/index.html"},                 // + "/index.html"
+      {"/docs", "/docs/index.html"},  // + "/index.html"
       {"/docs/", "/docs/index.html"},
       {"/menu%20caf%C3%A9.txt", "/menu café.txt"},  // percent-decoded
       {"/assets%2Fapp.js", "/assets/app.js"},
-      {"/missing.png", "/index.html"},               // anything else: the start page
+      {"/missing.png", "/index.html"},  // anything else: the start page
       {"/assets/", "/index.html"},
-      {"/assets/app.js//", "/index.html"},           // only one "/" is dropped
-      {"/%zz", "/index.html"},                       // a broken escape stays as it is
-      {"/ASSETS/APP.JS", "/index.html"},             // exact, case and all
+      {"/assets/app.js//", "/index.html"},  // only one "/" is dropped
+      {"/%zz", "/index.html"},              // a broken escape stays as it is
+      {"/ASSETS/APP.JS", "/index.html"},    // exact, case and all
   };
   for (const auto& c : cases) {
     const AssetEntry* e = resolve_request(t, c.request);
@@ -76,8 +76,8 @@ TEST(AssetServing, PercentDecoding) {
   struct Case {
     const char* in;
     const char* out;
-  } cases[] = {{"a%20b", "a b"}, {"%41%62", "Ab"}, {"%", "%"}, {"%4", "%4"}, {"%g1", "%g1"}, {"100%", "100%"},
-               {"%2B+", "++"}};
+  } cases[] = {{"a%20b", "a b"}, {"%41%62", "Ab"}, {"%", "%"},    {"%4", "%4"},
+               {"%g1", "%g1"},   {"100%", "100%"}, {"%2B+", "++"}};
   for (const auto& c : cases) EXPECT_EQ(percent_decode(c.in), c.out) << c.in;
 }
 

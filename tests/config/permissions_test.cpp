@@ -23,12 +23,12 @@ TEST(WindowPermissions, DefaultSetsOfCoreAndPlugins) {
     per_module[key.substr(7, key.find('|') - 7)]++;
   }
   const std::map<std::string, int> expected = {
-      {"app", 8},   {"deep-link", 1}, {"event", 4},  {"image", 5},   {"menu", 22},    {"opener", 2},   {"path", 8},
+      {"app", 8},     {"deep-link", 1}, {"event", 4}, {"image", 5}, {"menu", 22},   {"opener", 2},  {"path", 8},
       {"process", 2}, {"resources", 1}, {"shell", 1}, {"tray", 12}, {"updater", 4}, {"webview", 4}, {"window", 28}};
   EXPECT_EQ(per_module, expected);
   for (const char* k : {"plugin:app|version", "plugin:updater|check", "plugin:updater|download_and_install",
-                        "plugin:process|restart", "plugin:event|listen", "plugin:event|unlisten",
-                        "plugin:shell|open", "plugin:opener|open_url", "plugin:window|is_focused", "plugin:path|join"})
+                        "plugin:process|restart", "plugin:event|listen", "plugin:event|unlisten", "plugin:shell|open",
+                        "plugin:opener|open_url", "plugin:window|is_focused", "plugin:path|join"})
     EXPECT_TRUE(p.allowed.contains(k)) << k;
   for (const char* k : {"plugin:window|set_title", "plugin:shell|execute", "plugin:opener|open_path",
                         "plugin:deep-link|register", "plugin:webview|create_webview", "plugin:app|app_hide"})

@@ -20,7 +20,7 @@ struct FakeLocation {
 };
 
 struct AccountConfig {
-  std::string code = "123456";                     // the one code accepted, for any e-mail
+  std::string code = "123456";                       // the one code accepted, for any e-mail
   std::string session_token = "fake-session-token";  // handed out and accepted as bearer
   std::string user_name = "Demo User";
   std::optional<std::string> user_email = "demo@example.com";

@@ -117,11 +117,10 @@ struct AiFakeServer::Impl {
           if (kind == AiFakeKind::Ollama)
             list += R"({"name":)" + json_text(models[i]) + R"(,"model":)" + json_text(models[i]) +
                     R"(,"size":1234,"digest":"abc","details":{"format":"gguf"}})";
-          else
-            list += R"({"id":)" + json_text(models[i]) + R"(,"object":"model","owned_by":"organization_owner"})";
+          else list += R"({"id":)" + json_text(models[i]) + R"(,"object":"model","owned_by":"organization_owner"})";
         }
-        raw.body = kind == AiFakeKind::Ollama ? R"({"models":[)" + list + "]}"
-                                              : R"({"object":"list","data":[)" + list + "]}";
+        raw.body =
+            kind == AiFakeKind::Ollama ? R"({"models":[)" + list + "]}" : R"({"object":"list","data":[)" + list + "]}";
       }
     }
     send(raw, res);

@@ -5,7 +5,6 @@
 // internal note, a long link, numbers to send from, and a list that scrolls.
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -70,7 +69,8 @@ struct Demo {
     return exchange(location, std::move(request));
   }
 
-  json::Value conversations(const std::string& location, const std::string& query = "", const std::string& limit = "50") {
+  json::Value conversations(const std::string& location, const std::string& query = "",
+                            const std::string& limit = "50") {
     auto request = ghl::GhlRequest::from_path(net::Method::Get, "/conversations/search");
     request.add_query("locationId", location);
     if (!query.empty()) request.add_query("query", query);
@@ -100,8 +100,9 @@ const json::Array& array_of(const json::Value& v, std::string_view key) {
 }
 
 // The channel badges of the conversation list, tried in order; the first that matches wins.
-const char* const kBadges[] = {"call",     "voicemail", "rcs", "sms",    "email",  "webchat|live_?chat", "whatsapp", "facebook",
-                               "instagram", "tiktok",    "gmb", "review", "form",   "internal",           "activity"};
+const char* const kBadges[] = {"call",     "voicemail", "rcs",       "sms",    "email", "webchat|live_?chat",
+                               "whatsapp", "facebook",  "instagram", "tiktok", "gmb",   "review",
+                               "form",     "internal",  "activity"};
 
 int badge_of(const std::string& type) {
   for (int i = 0; i < static_cast<int>(std::size(kBadges)); ++i)
@@ -183,9 +184,11 @@ struct Documented {
       const json::Value& f = it->second;
       const json::Value* required = f.find("required");
       const bool needed = required && required->is_bool() && required->as_bool();
-      if (value.is_null() ? needed : !of_type(value, text_of(f, "type"))) out.push_back(p + " is not a " + text_of(f, "type"));
-      if (const json::Value* e = f.find("enum"); e && e->is_array() && !value.is_null() &&
-                                                 std::find(e->as_array().begin(), e->as_array().end(), value) == e->as_array().end())
+      if (value.is_null() ? needed : !of_type(value, text_of(f, "type")))
+        out.push_back(p + " is not a " + text_of(f, "type"));
+      if (const json::Value* e = f.find("enum");
+          e && e->is_array() && !value.is_null() &&
+          std::find(e->as_array().begin(), e->as_array().end(), value) == e->as_array().end())
         out.push_back(p + " is outside its enum");
       if (has_children(p)) walk(value, p, out);
     }
@@ -229,8 +232,7 @@ TEST(DemoSeed, ServesTheInboxAtItsHardest) {
   ASSERT_EQ(locations->size(), demo.seed.account.locations.size());
   ASSERT_TRUE(auth::get_me(demo.st).ok());
 
-  const std::int64_t now_ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  const std::int64_t now_ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
   std::set<int> badges;
   std::size_t conversations = 0, numbered_twice = 0;
   bool voicemail_transcript = false, html_email = false, internal_note = false, long_link = false;
@@ -270,8 +272,9 @@ TEST(DemoSeed, ServesTheInboxAtItsHardest) {
       EXPECT_LE(date->as_number().as_i64(), now_ms) << id;
       EXPECT_GT(date->as_number().as_i64(), now_ms - 31LL * 86'400'000) << id;
 
-      for (std::string path : {"/contacts/" + contact, "/contacts/" + contact + "/notes", "/contacts/" + contact + "/tasks",
-                               "/contacts/" + contact + "/appointments", "/conversations/" + id + "/participants"})
+      for (std::string path :
+           {"/contacts/" + contact, "/contacts/" + contact + "/notes", "/contacts/" + contact + "/tasks",
+            "/contacts/" + contact + "/appointments", "/conversations/" + id + "/participants"})
         demo.get(l, path);
       const json::Value page = demo.get(l, "/conversations/" + id + "/messages");
       const json::Value* inner = page.find("messages");
@@ -286,13 +289,15 @@ TEST(DemoSeed, ServesTheInboxAtItsHardest) {
           html_email = html_email || text_of(email, "contentType").find("html") != std::string::npos;
         }
         if (type.find("VOICEMAIL") != std::string::npos) {
-          const json::Value transcript = demo.get(l, "/conversations/locations/" + l + "/messages/" + mid + "/transcription");
+          const json::Value transcript =
+              demo.get(l, "/conversations/locations/" + l + "/messages/" + mid + "/transcription");
           voicemail_transcript = !text_of(transcript, "transcript").empty();
           // A recording the player can play.
           auto client = ghl::client_for_location(demo.factory, l);
           ASSERT_TRUE(client.ok());
           auto audio = ghl::send_ghl_request(
-              client.value(), ghl::GhlRequest::create(net::Method::Get, "/conversations/messages/" + mid + "/locations/" + l + "/recording"));
+              client.value(), ghl::GhlRequest::create(net::Method::Get, "/conversations/messages/" + mid +
+                                                                            "/locations/" + l + "/recording"));
           ASSERT_TRUE(audio.ok()) << mid;
           EXPECT_EQ(audio->status, 200);
           EXPECT_EQ(audio->body.substr(0, 4), "RIFF") << mid;
@@ -425,8 +430,7 @@ TEST(DemoCrm, AnswersInThePublishedShapes) {
 
   for (const auto& loc : demo.seed.account.locations) {
     SCOPED_TRACE(loc.id);
-    EXPECT_EQ(numbers.problems(demo.get(loc.id, "/phone-system/numbers/location/" + loc.id)),
-              Problems{});
+    EXPECT_EQ(numbers.problems(demo.get(loc.id, "/phone-system/numbers/location/" + loc.id)), Problems{});
   }
   EXPECT_EQ(transcript.problems(
                 demo.get("loc-harbour", "/conversations/locations/loc-harbour/messages/msg-chloe-vm/transcription")),
@@ -443,14 +447,17 @@ TEST(DemoCrm, AnswersInThePublishedShapes) {
   auto old = [](const char* text) { return json::parse(text).value(); };
   EXPECT_EQ(send.problems(old(R"({"messageId":"msg-sent","message":null})")),
             (Problems{"missing conversationId", "missing status", "undocumented message"}));
-  EXPECT_EQ(transcript.problems(old(R"([{"sentenceIndex":0,"startTime":0,"endTime":1,"transcript":"x","confidence":1}])")),
-            (Problems{"the answer is not an object", "undocumented [].confidence", "undocumented [].endTime",
-                      "undocumented [].sentenceIndex", "undocumented [].startTime", "undocumented [].transcript"}));
-  EXPECT_EQ(numbers.problems(old(R"({"numbers":[{"phoneNumber":"+15550001000","locationId":"loc-1"}]})")),
-            (Problems{"missing data", "missing message", "missing status", "missing statusCode",
-                      "undocumented numbers"}));
-  EXPECT_EQ(numbers.problems(old(R"({"status":"failed","statusCode":200,"message":"OK","data":{"numbers":[{"sid":1}]}})")),
-            (Problems{"missing data.numbers[].phoneNumber", "data.numbers[].sid is not a string", "status is outside its enum"}));
+  EXPECT_EQ(
+      transcript.problems(old(R"([{"sentenceIndex":0,"startTime":0,"endTime":1,"transcript":"x","confidence":1}])")),
+      (Problems{"the answer is not an object", "undocumented [].confidence", "undocumented [].endTime",
+                "undocumented [].sentenceIndex", "undocumented [].startTime", "undocumented [].transcript"}));
+  EXPECT_EQ(
+      numbers.problems(old(R"({"numbers":[{"phoneNumber":"+15550001000","locationId":"loc-1"}]})")),
+      (Problems{"missing data", "missing message", "missing status", "missing statusCode", "undocumented numbers"}));
+  EXPECT_EQ(
+      numbers.problems(old(R"({"status":"failed","statusCode":200,"message":"OK","data":{"numbers":[{"sid":1}]}})")),
+      (Problems{"missing data.numbers[].phoneNumber", "data.numbers[].sid is not a string",
+                "status is outside its enum"}));
 }
 
 // A sent message heads its thread and becomes its conversation's last
@@ -478,8 +485,9 @@ TEST(DemoCrm, ASentMessageJoinsItsThreadAndItsRow) {
   std::string opened;
   for (const auto& c : sends) {
     SCOPED_TRACE(c.body);
-    const auto before = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto before =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     auto [status, answer] = demo.post("loc-harbour", "/conversations/messages", c.body);
     ASSERT_EQ(status, 200);
     const std::string conversation = text_of(answer, "conversationId"), message = text_of(answer, "messageId");
@@ -516,7 +524,8 @@ TEST(DemoCrm, ASentMessageJoinsItsThreadAndItsRow) {
     EXPECT_EQ(text_of(row, "fullName"), c.conversation ? text_of(row, "contactName") : "Rosa Delgado");
 
     if (std::string(c.type) == "TYPE_EMAIL") {
-      const json::Value email = demo.get("loc-harbour", "/conversations/messages/email/" + text_of(thread[0], "emailMessageId"));
+      const json::Value email =
+          demo.get("loc-harbour", "/conversations/messages/email/" + text_of(thread[0], "emailMessageId"));
       EXPECT_EQ(text_of(email, "body"), "<p>Your <b>x-ray</b></p>");
       EXPECT_EQ(text_of(email, "contentType"), "text/html");
       EXPECT_EQ(text_of(answer, "emailMessageId"), text_of(thread[0], "emailMessageId"));
@@ -534,8 +543,8 @@ TEST(DemoCrm, ASentMessageJoinsItsThreadAndItsRow) {
             (std::vector<std::string>{"conv-dev", "conv-eva", "conv-farah", "conv-nia"}));
 
   // A send the CRM refuses is not kept.
-  for (const char* body : {R"({"type":"SMS","message":"x"})", R"({"type":"Pigeon","message":"x","contactId":"c-ana"})",
-                           "not json"}) {
+  for (const char* body :
+       {R"({"type":"SMS","message":"x"})", R"({"type":"Pigeon","message":"x","contactId":"c-ana"})", "not json"}) {
     SCOPED_TRACE(body);
     auto [status, answer] = demo.post("loc-harbour", "/conversations/messages", body);
     EXPECT_EQ(status, 400);

@@ -1,6 +1,7 @@
 #include "fakes/fake_server.hpp"
 
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,8 +11,6 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
-
-#include <httplib.h>
 
 namespace kz::fakes {
 

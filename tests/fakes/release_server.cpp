@@ -1,21 +1,20 @@
 #include "fakes/release_server.hpp"
 
+#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
-#include <chrono>
 #include <thread>
-
-#include <httplib.h>
 
 namespace kz::fakes {
 
@@ -77,7 +76,8 @@ Cert make_cert(EVP_PKEY* key, const char* cn, X509* issuer, EVP_PKEY* issuer_key
 void write_pem(const std::filesystem::path& p, X509* cert, EVP_PKEY* key) {
   FILE* f = std::fopen(p.c_str(), "w");
   check(f != nullptr, "writing a PEM file");
-  bool ok = cert ? PEM_write_X509(f, cert) == 1 : PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  bool ok =
+      cert ? PEM_write_X509(f, cert) == 1 : PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr) == 1;
   std::fclose(f);
   check(ok, "writing a PEM file");
 }
@@ -108,8 +108,8 @@ ReleaseServer::ReleaseServer() : impl_(std::make_unique<Impl>()) {
   write_pem(impl_->dir / "server.pem", leaf.get(), nullptr);
   write_pem(impl_->dir / "server.key", nullptr, leaf_key.get());
 
-  impl_->server = std::make_unique<httplib::SSLServer>((impl_->dir / "server.pem").c_str(),
-                                                       (impl_->dir / "server.key").c_str());
+  impl_->server =
+      std::make_unique<httplib::SSLServer>((impl_->dir / "server.pem").c_str(), (impl_->dir / "server.key").c_str());
   check(impl_->server->is_valid(), "the TLS server");
   Impl* im = impl_.get();
   // One request per connection, so stopping never waits out a kept-alive one.

@@ -50,7 +50,6 @@ std::optional<std::chrono::milliseconds> offset_of(std::string_view text) {
   return std::chrono::milliseconds(sign * n * unit);
 }
 
-
 // Replaces every time marker in the tree; the first bad one is the error.
 void resolve_times(json::Value& v, Clock::time_point now, std::string& error) {
   if (v.is_array()) {
@@ -89,9 +88,9 @@ std::string rfc3339_ms(Clock::time_point t) {
   const hh_mm_ss hms{ms - day};
   char out[32];
   std::snprintf(out, sizeof out, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()), static_cast<int>(hms.hours().count()),
-                static_cast<int>(hms.minutes().count()), static_cast<int>(hms.seconds().count()),
-                static_cast<int>(hms.subseconds().count()));
+                static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                static_cast<int>(hms.hours().count()), static_cast<int>(hms.minutes().count()),
+                static_cast<int>(hms.seconds().count()), static_cast<int>(hms.subseconds().count()));
   return out;
 }
 
@@ -132,7 +131,8 @@ std::optional<Seed> read_seed(const std::string& path, std::string& error, Clock
         for (const auto& [k, v] : q->as_object())
           if (v.is_string()) route.query.emplace_back(k, v.as_string());
       route.body_contains = text(r, "bodyContains");
-      if (const json::Value* s = member(r, "status"); s && s->is_number()) route.status = static_cast<int>(s->as_number().as_i64());
+      if (const json::Value* s = member(r, "status"); s && s->is_number())
+        route.status = static_cast<int>(s->as_number().as_i64());
       if (auto file = text(r, "file")) {
         // The answer is a file beside the seed, sent as it is (a recording, say).
         std::ifstream body(std::filesystem::path(path).parent_path() / *file, std::ios::binary);

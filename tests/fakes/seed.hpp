@@ -15,7 +15,7 @@ namespace kz::fakes {
 
 struct SeedRoute {
   std::string method;
-  std::string path;  // FakeServer pattern
+  std::string path;                                        // FakeServer pattern
   std::vector<std::pair<std::string, std::string>> query;  // pairs the query must hold
   std::optional<std::string> body_contains;
   int status = 200;

@@ -53,7 +53,8 @@ std::optional<std::string> query_value(const Pairs& pairs, std::string_view key)
 }
 
 std::optional<std::int64_t> whole_number(const std::string& text) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+  if (text.empty() || text.size() > 9 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
     return std::nullopt;
   return std::stoll(text);
 }
@@ -110,7 +111,7 @@ struct Sent {
   std::string location;
   std::string conversation_id;
   std::string_view conversation_type;  // of a conversation the send opens
-  json::Value message;  // as the thread lists it
+  json::Value message;                 // as the thread lists it
   std::int64_t at_ms = 0;
   json::Value email;  // the e-mail store's record, for an e-mail
 };
@@ -123,10 +124,14 @@ struct Channel {
   int type;
 };
 constexpr Channel kChannels[] = {
-    {"SMS", "TYPE_SMS", "TYPE_PHONE", 1},          {"Email", "TYPE_EMAIL", "TYPE_EMAIL", 3},
-    {"RCS", "TYPE_RCS", "TYPE_PHONE", 1},          {"WhatsApp", "TYPE_WHATSAPP", "TYPE_PHONE", 1},
-    {"IG", "TYPE_INSTAGRAM", "TYPE_PHONE", 1},     {"FB", "TYPE_FACEBOOK", "TYPE_FB_MESSENGER", 1},
-    {"Live_Chat", "TYPE_LIVE_CHAT", "TYPE_PHONE", 1}, {"Custom", "TYPE_CUSTOM_SMS", "TYPE_PHONE", 1},
+    {"SMS", "TYPE_SMS", "TYPE_PHONE", 1},
+    {"Email", "TYPE_EMAIL", "TYPE_EMAIL", 3},
+    {"RCS", "TYPE_RCS", "TYPE_PHONE", 1},
+    {"WhatsApp", "TYPE_WHATSAPP", "TYPE_PHONE", 1},
+    {"IG", "TYPE_INSTAGRAM", "TYPE_PHONE", 1},
+    {"FB", "TYPE_FACEBOOK", "TYPE_FB_MESSENGER", 1},
+    {"Live_Chat", "TYPE_LIVE_CHAT", "TYPE_PHONE", 1},
+    {"Custom", "TYPE_CUSTOM_SMS", "TYPE_PHONE", 1},
     {"TIKTOK", "TYPE_TIKTOK", "TYPE_PHONE", 1},
 };
 
@@ -235,7 +240,8 @@ class SeededCrm {
   // A conversation the CRM opened for a first message to a contact.
   json::Value created_for(const Sent& s) const {
     json::Value c = json::Value::object({});
-    const json::Value seeded = seeded_json("GET", "/contacts/" + net::encode_path_segment(text_of(s.message, "contactId")));
+    const json::Value seeded =
+        seeded_json("GET", "/contacts/" + net::encode_path_segment(text_of(s.message, "contactId")));
     const json::Value* contact = seeded.find("contact");
     const json::Value person = contact && contact->is_object() ? *contact : json::Value::object({});
     const std::string name = text_of(person, "name");
@@ -308,7 +314,8 @@ class SeededCrm {
     if (!parsed || !parsed->is_object()) return bad_request("The body is not a JSON object");
     const json::Value& asked = parsed.value();
     const Channel* channel = channel_of(text_of(asked, "type"));
-    if (!channel) return bad_request("type must be one of SMS, RCS, Email, WhatsApp, IG, FB, Custom, Live_Chat, TIKTOK");
+    if (!channel)
+      return bad_request("type must be one of SMS, RCS, Email, WhatsApp, IG, FB, Custom, Live_Chat, TIKTOK");
     const std::string contact_id = text_of(asked, "contactId");
     if (contact_id.empty()) return bad_request("contactId should not be empty");
 

@@ -35,9 +35,12 @@ SessionRig::SessionRig(RigOptions options)
     : account(options.account),
       store(std::make_shared<ghl::TokenStore>(options.account_url.value_or(account.base_url()), options.session_token,
                                               ghl::AccountSettings{options.account_timeout, {}})),
-      factory(std::make_shared<ghl::GhlClientFactory>(
-          store, ghl::CrmSettings{options.crm_url.value_or(crm.base_url()), {}, options.crm_connect_timeout,
-                                  options.crm_stall_timeout, options.crm_total_timeout, options.crm_max_body})),
+      factory(std::make_shared<ghl::GhlClientFactory>(store, ghl::CrmSettings{options.crm_url.value_or(crm.base_url()),
+                                                                              {},
+                                                                              options.crm_connect_timeout,
+                                                                              options.crm_stall_timeout,
+                                                                              options.crm_total_timeout,
+                                                                              options.crm_max_body})),
       auth(std::make_shared<auth::AuthState>(store)) {
   state.manage(factory);
   state.manage(auth);

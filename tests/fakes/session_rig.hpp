@@ -18,7 +18,6 @@
 #include <string_view>
 #include <vector>
 
-#include "runtime/state.hpp"
 #include "auth/state.hpp"
 #include "commands/call.hpp"
 #include "fakes/account_server.hpp"
@@ -26,6 +25,7 @@
 #include "ghl/client_factory.hpp"
 #include "ghl/token_store.hpp"
 #include "runtime/app_handle.hpp"
+#include "runtime/state.hpp"
 
 namespace kz::fakes {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "runtime/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "fakes/account_server.hpp"
 #include "fakes/fake_server.hpp"
 #include "ghl/client_factory.hpp"
 #include "ghl/token_store.hpp"
+#include "runtime/state.hpp"
 
 namespace kz::commands {
 inline void PrintTo(const Outcome& o, std::ostream* os) { *os << (o.ok ? "ok: " : "failure: ") << o.text; }

@@ -1,9 +1,10 @@
+#include "json/lenient.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 
 #include "json/json.hpp"
-#include "json/lenient.hpp"
 
 namespace kz::json {
 namespace {
@@ -32,32 +33,42 @@ struct Case {
 };
 
 TEST(Lenient, I64) {
-  const Case cases[] = {{"\"7\"", "7"},   {"\"+7\"", "7"},     {"\"-0\"", "0"},    {"\" 7\"", "absent"},
-                        {"\"7.0\"", "absent"}, {"7.0", "absent"}, {"9223372036854775807", "9223372036854775807"},
-                        {"9223372036854775808", "absent"},        {"\"9223372036854775808\"", "absent"},
+  const Case cases[] = {{"\"7\"", "7"},
+                        {"\"+7\"", "7"},
+                        {"\"-0\"", "0"},
+                        {"\" 7\"", "absent"},
+                        {"\"7.0\"", "absent"},
+                        {"7.0", "absent"},
+                        {"9223372036854775807", "9223372036854775807"},
+                        {"9223372036854775808", "absent"},
+                        {"\"9223372036854775808\"", "absent"},
                         {"\"-9223372036854775808\"", "-9223372036854775808"},
-                        {"true", "absent"}, {"\"\"", "absent"}, {"\"-\"", "absent"}, {"\"007\"", "7"}};
+                        {"true", "absent"},
+                        {"\"\"", "absent"},
+                        {"\"-\"", "absent"},
+                        {"\"007\"", "7"}};
   for (const auto& c : cases) EXPECT_EQ(show(json_field_i64(obj(c.value), "k")), c.expect) << c.value;
   EXPECT_EQ(show(json_field_i64(obj("1"), "missing")), "absent");
 }
 
 TEST(Lenient, Text) {
-  const Case cases[] = {{"2", "\"2\""},   {"-2", "\"-2\""}, {"2.5", "\"2.5\""},      {"3.0", "\"3.0\""},
+  const Case cases[] = {{"2", "\"2\""},     {"-2", "\"-2\""},     {"2.5", "\"2.5\""},     {"3.0", "\"3.0\""},
                         {"0.0", "\"0.0\""}, {"true", "\"true\""}, {"false", "\"false\""}, {"null", "absent"},
-                        {"[]", "absent"}, {"{}", "absent"}, {"\"\"", "\"\""}};
+                        {"[]", "absent"},   {"{}", "absent"},     {"\"\"", "\"\""}};
   for (const auto& c : cases) EXPECT_EQ(show(json_field_text(obj(c.value), "k")), c.expect) << c.value;
 }
 
 TEST(Lenient, Bool) {
-  const Case cases[] = {{"1", "true"},        {"0", "false"},        {"-1", "true"}, {"\"true\"", "absent"},
-                        {"\"1\"", "absent"},  {"1.0", "absent"},     {"null", "absent"}, {"true", "true"},
-                        {"18446744073709551615", "absent"}};
+  const Case cases[] = {{"1", "true"},          {"0", "false"},      {"-1", "true"},
+                        {"\"true\"", "absent"}, {"\"1\"", "absent"}, {"1.0", "absent"},
+                        {"null", "absent"},     {"true", "true"},    {"18446744073709551615", "absent"}};
   for (const auto& c : cases) EXPECT_EQ(show(json_field_bool(obj(c.value), "k")), c.expect) << c.value;
 }
 
 TEST(Lenient, TextList) {
-  const Case cases[] = {{"[]", "[]"}, {"[\"a\",\"b\"]", "[a;b;]"}, {"[\"a\",null]", "absent"},
-                        {"[\"a\",1]", "absent"}, {"\"a\"", "absent"}, {"null", "absent"}};
+  const Case cases[] = {
+      {"[]", "[]"},        {"[\"a\",\"b\"]", "[a;b;]"}, {"[\"a\",null]", "absent"}, {"[\"a\",1]", "absent"},
+      {"\"a\"", "absent"}, {"null", "absent"}};
   for (const auto& c : cases) EXPECT_EQ(show(json_field_text_list(obj(c.value), "k")), c.expect) << c.value;
 }
 
@@ -105,9 +116,26 @@ TEST(Lenient, TimestampMs) {
 // Reading straight from the text gives what reading the parsed value gives,
 // and consumes the whole value whatever its kind.
 TEST(Lenient, StreamReadersAgreeWithTheValueReaders) {
-  const char* values[] = {"7", "-7", "\"+7\"", "7.0", "18446744073709551615", "\"x\"", "\"\"", "true", "false",
-                          "null", "[]", "[\"a\",\"b\"]", "[\"a\",null]", "[1,[2,{\"z\":3}]]", "{\"k\":[1]}",
-                          "\"2024-01-15T10:30:00.5Z\"", "\"1705314600500\"", "1705314600500", "0", "2.5"};
+  const char* values[] = {"7",
+                          "-7",
+                          "\"+7\"",
+                          "7.0",
+                          "18446744073709551615",
+                          "\"x\"",
+                          "\"\"",
+                          "true",
+                          "false",
+                          "null",
+                          "[]",
+                          "[\"a\",\"b\"]",
+                          "[\"a\",null]",
+                          "[1,[2,{\"z\":3}]]",
+                          "{\"k\":[1]}",
+                          "\"2024-01-15T10:30:00.5Z\"",
+                          "\"1705314600500\"",
+                          "1705314600500",
+                          "0",
+                          "2.5"};
   for (const char* text : values) {
     Value v = *parse(text);
     auto stream = [&](auto reader) {

@@ -120,12 +120,18 @@ TEST(Reader, EveryByteOfAStringCountsWhereverItStands) {
     const char* message;  // the failure, before its position
   };
   const Piece pieces[] = {
-      {"\\\"", "\"", nullptr},         {"\\\\", "\\", nullptr},
-      {"\\n", "\n", nullptr},           {"\\u00e9", "\xc3\xa9", nullptr},
-      {"\xc3\xa9", "\xc3\xa9", nullptr}, {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", nullptr},
-      {" ", " ", nullptr},             {"!", "!", nullptr},
-      {"#", "#", nullptr},             {"[", "[", nullptr},
-      {"]", "]", nullptr},             {"\x7f", "\x7f", nullptr},
+      {"\\\"", "\"", nullptr},
+      {"\\\\", "\\", nullptr},
+      {"\\n", "\n", nullptr},
+      {"\\u00e9", "\xc3\xa9", nullptr},
+      {"\xc3\xa9", "\xc3\xa9", nullptr},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80", nullptr},
+      {" ", " ", nullptr},
+      {"!", "!", nullptr},
+      {"#", "#", nullptr},
+      {"[", "[", nullptr},
+      {"]", "]", nullptr},
+      {"\x7f", "\x7f", nullptr},
       {"\x01", nullptr, "control character (\\u0000-\\u001F) found while parsing a string"},
       {"\x1f", nullptr, "control character (\\u0000-\\u001F) found while parsing a string"},
       {"\xff", nullptr, "invalid unicode code point"},
@@ -155,8 +161,8 @@ TEST(Reader, EveryByteOfAStringCountsWhereverItStands) {
         ASSERT_FALSE(value.ok()) << what;
         EXPECT_EQ(value.error().message, piece.message + at) << what;
         ASSERT_FALSE(key.ok()) << what;
-        EXPECT_EQ(key.error().message, piece.message + std::string(" at line 1 column ") +
-                                           std::to_string(before + 3)) << what;
+        EXPECT_EQ(key.error().message, piece.message + std::string(" at line 1 column ") + std::to_string(before + 3))
+            << what;
       }
       // A skipped string is checked for UTF-8 only when that is asked for.
       for (bool checked : {false, true}) {
@@ -167,7 +173,8 @@ TEST(Reader, EveryByteOfAStringCountsWhereverItStands) {
           EXPECT_NO_THROW({
             src.skip();
             src.finish();
-          }) << what << " checked " << checked;
+          }) << what
+             << " checked " << checked;
         } else {
           EXPECT_THROW(src.skip(), ReadError) << what << " checked " << checked;
         }

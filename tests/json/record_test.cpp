@@ -66,8 +66,7 @@ void check_decode(const Case& c) {
 
 TEST(Record, ReadsTheObjectFormFromAText) {
   const Case cases[] = {
-      {R"({"id":"x","items":[]})",
-       R"({"id":"x","name":null,"score":null,"flag":null,"items":[],"extra":null})"},
+      {R"({"id":"x","items":[]})", R"({"id":"x","name":null,"score":null,"flag":null,"items":[],"extra":null})"},
       {R"({"zzz":{"deep":[1,2,{"q":null}]},"items":[{"n":3,"tags":["a"]},{}],"id":"x","score":3,"flag":true})",
        R"({"id":"x","name":null,"score":3.0,"flag":true,"items":[{"n":3,"tags":["a"]},{"n":null,"tags":null}],"extra":null})"},
       {R"({"id":"x","items":[],"name":null,"extra":null})",
@@ -98,7 +97,8 @@ TEST(Record, FailuresOfTheObjectForm) {
       {R"({"id":"x","items":[{"n":"5"}]})", "invalid type: string \"5\", expected i64 at line 1 column 27"},
       {R"({"id":"x","items":[{"tags":["a",null]}]})", "invalid type: null, expected a string at line 1 column 36"},
       {R"({"id":"x","items":[],"flag":1})", "invalid type: integer `1`, expected a boolean at line 1 column 29"},
-      {R"({"id":"x","items":[],"extra":[]})", "invalid length 0, expected struct Inner with 2 elements at line 1 column 31"},
+      {R"({"id":"x","items":[],"extra":[]})",
+       "invalid length 0, expected struct Inner with 2 elements at line 1 column 31"},
       {R"({"id":"x","items":[],"extra":"q"})", "invalid type: string \"q\", expected struct Inner at line 1 column 32"},
       {R"({"id":"x","items":{}})", "invalid type: map, expected a sequence at line 1 column 19"},
       {R"("just text")", "invalid type: string \"just text\", expected struct Outer at line 1 column 11"},
@@ -202,7 +202,8 @@ TEST(Record, WritingStopsAtItsLimit) {
   for (int i = 0; i < 2000; ++i) map.files["key" + std::to_string(i)] = "value";
   std::string numbers;
   for (int i = 0; i < 20000; ++i) numbers += "1,";
-  const Value tree = parse(R"({"a":[)" + numbers + R"("text",{"b":null}],"c":")" + std::string(30000, 'z') + R"("})").value();
+  const Value tree =
+      parse(R"({"a":[)" + numbers + R"("text",{"b":null}],"c":")" + std::string(30000, 'z') + R"("})").value();
   struct {
     const char* what;
     std::string full;
@@ -223,7 +224,8 @@ TEST(Record, WritingStopsAtItsLimit) {
     const std::size_t size = c.full.size();
     EXPECT_EQ(c.within(size), c.full);
     EXPECT_EQ(c.within(size + 1), c.full);
-    for (std::size_t limit : {std::size_t{0}, std::size_t{10}, size / 2, size - 1}) EXPECT_EQ(c.within(limit), std::nullopt) << limit;
+    for (std::size_t limit : {std::size_t{0}, std::size_t{10}, size / 2, size - 1})
+      EXPECT_EQ(c.within(limit), std::nullopt) << limit;
     // Refused early: what was written stays within a few bytes of the limit.
     std::string out;
     Writer w{out, false, 1000};

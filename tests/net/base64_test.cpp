@@ -1,9 +1,9 @@
 // Standard base64: the encoder's padding and the strict decoder's messages.
+#include "net/base64.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "net/base64.hpp"
 
 namespace kz::net {
 namespace {
@@ -13,9 +13,15 @@ TEST(Base64, Encodes) {
     std::string in;
     const char* out;
   } cases[] = {
-      {"", ""},           {"f", "Zg=="},        {"fo", "Zm8="},      {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
-      {std::string("\0\xff\xfe", 3), "AP/+"}, {"\xfb\xff", "+/8="},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {std::string("\0\xff\xfe", 3), "AP/+"},
+      {"\xfb\xff", "+/8="},
   };
   for (const auto& c : cases) EXPECT_EQ(base64_encode(c.in), c.out) << c.out;
 }

@@ -1,27 +1,27 @@
 // net::Client against a real HTTP server on loopback.
 
-#include <gtest/gtest.h>
+#include "net/http.hpp"
 
-#include <sys/socket.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <clocale>
 #include <thread>
 
 #include "fakes/fake_server.hpp"
-#include "net/http.hpp"
 
 using namespace std::chrono_literals;
+using kz::fakes::closed_port;
 using kz::fakes::FakeServer;
 using kz::fakes::Reply;
 using kz::net::Client;
 using kz::net::Method;
 using kz::net::ReadBody;
 using kz::net::Request;
-using kz::fakes::closed_port;
 
 namespace {
 
@@ -31,7 +31,6 @@ Request get(std::string url) {
   r.total_timeout = 5s;
   return r;
 }
-
 
 }  // namespace
 
@@ -53,8 +52,11 @@ TEST(Http, HeadersGoOutInOrderAndExactly) {
   FakeServer srv;
   srv.on("GET", "/h", Reply::json("{}"));
   Request req = get(srv.base_url() + "/h");
-  req.headers = {{"Authorization", "Bearer "}, {"Version", "v3"}, {"Accept", "application/json"},
-                 {"Accept", "text/plain"}, {"X-Empty", ""}};
+  req.headers = {{"Authorization", "Bearer "},
+                 {"Version", "v3"},
+                 {"Accept", "application/json"},
+                 {"Accept", "text/plain"},
+                 {"X-Empty", ""}};
   ASSERT_TRUE(Client().send(req).ok());
   auto got = srv.requests();
   ASSERT_EQ(got.size(), 1u);
@@ -105,9 +107,14 @@ TEST(Http, BadHeadersFailBeforeAnythingIsSent) {
   srv.on("GET", "/h", Reply::json("{}"));
   struct Case {
     std::string name, value;
-  } cases[] = {{"Authorization", "Bearer a\nb"}, {"Authorization", "Bearer a\rb"},  {"X", std::string("a\0b", 3)},
-               {"X", "a\x7f"},                  {"Bad Name", "v"},                  {"", "v"},
-               {"X:Y", "v"},                    {"X", "\x01"}};
+  } cases[] = {{"Authorization", "Bearer a\nb"},
+               {"Authorization", "Bearer a\rb"},
+               {"X", std::string("a\0b", 3)},
+               {"X", "a\x7f"},
+               {"Bad Name", "v"},
+               {"", "v"},
+               {"X:Y", "v"},
+               {"X", "\x01"}};
   for (auto& c : cases) {
     Request req = get(srv.base_url() + "/h");
     req.headers = {{c.name, c.value}};
@@ -411,8 +418,7 @@ TEST(Http, ConcurrentCallsRunInParallel) {
   srv.on("GET", "/slow", slow);
   auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> ts;
-  for (int i = 0; i < 20; ++i)
-    ts.emplace_back([&] { EXPECT_TRUE(Client().send(get(srv.base_url() + "/slow")).ok()); });
+  for (int i = 0; i < 20; ++i) ts.emplace_back([&] { EXPECT_TRUE(Client().send(get(srv.base_url() + "/slow")).ok()); });
   for (auto& t : ts) t.join();
   EXPECT_LT(std::chrono::steady_clock::now() - start, 1500ms);
 }

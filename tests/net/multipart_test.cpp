@@ -1,10 +1,10 @@
 // The multipart body, byte for byte, and its two safeguards.
+#include "net/multipart.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "net/multipart.hpp"
 
 namespace kz::net {
 namespace {
@@ -60,8 +60,8 @@ TEST(Multipart, FileNamesCannotEndTheirHeader) {
 }
 
 TEST(Multipart, MediaTypesWithControlBytesAreRefused) {
-  for (std::string bad : {std::string("text/plain\r\nX-Evil: 1"), std::string("a\tb"), std::string("a\x7f"),
-                          std::string("a\0b", 3)}) {
+  for (std::string bad :
+       {std::string("text/plain\r\nX-Evil: 1"), std::string("a\tb"), std::string("a\x7f"), std::string("a\0b", 3)}) {
     std::vector<FormPart> parts = {{"n", "v", {}, {}}, {"fileAttachment", "x", "f", bad}};
     auto m = build_multipart("B", parts);
     ASSERT_FALSE(m.ok());

@@ -3,13 +3,12 @@
 // time with the openssl tool.
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <httplib.h>
 
 #include "fakes/fake_server.hpp"
 #include "net/http.hpp"
@@ -31,7 +30,8 @@ struct Pki {
     std::ofstream(dir / "good.ext") << "subjectAltName=DNS:localhost,IP:127.0.0.1\n";
     std::ofstream(dir / "other.ext") << "subjectAltName=DNS:other.example\n";
     std::string cmd =
-        "cd " + d + " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=kz test CA' "
+        "cd " + d +
+        " && openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj '/CN=kz test CA' "
         "&& for n in good other; do openssl req -newkey rsa:2048 -nodes -keyout $n.key -out $n.csr -subj /CN=$n "
         "&& openssl x509 -req -in $n.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out $n.pem -days 2 -extfile $n.ext "
         "|| exit 1; done";
@@ -87,7 +87,8 @@ ClientOptions trusting() {
 TEST(Tls, TrustedCaAndMatchingHostWork) {
   ASSERT_TRUE(pki().ok);
   TlsServer s("good");
-  s.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  s.server().Get("/",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
   auto r = Client(trusting()).send(get(s.url("/")));
   ASSERT_TRUE(r.ok()) << r.error();
   EXPECT_EQ(r->status, 200);
@@ -98,7 +99,8 @@ TEST(Tls, TrustedCaAndMatchingHostWork) {
 TEST(Tls, UnknownCaFails) {
   ASSERT_TRUE(pki().ok);
   TlsServer s("good");
-  s.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  s.server().Get("/",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
   auto r = Client().send(get(s.url("/")));
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().find("certificate"), std::string::npos) << r.error();
@@ -107,7 +109,8 @@ TEST(Tls, UnknownCaFails) {
 TEST(Tls, HostMismatchFails) {
   ASSERT_TRUE(pki().ok);
   TlsServer s("other");
-  s.server().Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  s.server().Get("/",
+                 [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
   auto r = Client(trusting()).send(get(s.url("/")));
   EXPECT_FALSE(r.ok());
 }

@@ -1,8 +1,8 @@
 // The URL texts: path segments, form encoding and decoding, the WHATWG parser.
 
-#include <gtest/gtest.h>
-
 #include "net/url.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace kz::net;
 
@@ -29,8 +29,8 @@ TEST(Url, FormEncode) {
   struct {
     std::string in, out;
   } cases[] = {
-      {"a b&c", "a+b%26c"}, {"*-._", "*-._"}, {"~", "%7E"}, {"é", "%C3%A9"},
-      {"=+/?", "%3D%2B%2F%3F"}, {"", ""}, {"Az09", "Az09"},
+      {"a b&c", "a+b%26c"},     {"*-._", "*-._"}, {"~", "%7E"},     {"é", "%C3%A9"},
+      {"=+/?", "%3D%2B%2F%3F"}, {"", ""},         {"Az09", "Az09"},
   };
   for (auto& c : cases) EXPECT_EQ(form_encode(c.in), c.out) << c.in;
   EXPECT_EQ(form_encode_pairs({{"query", "a b&c"}, {"limit", "20"}}), "query=a+b%26c&limit=20");
@@ -118,11 +118,16 @@ TEST(Url, SecureOrLoopback) {
     std::string in;
     bool ok;
   } cases[] = {
-      {"https://accounts.example.com/start", true}, {"http://127.0.0.1:5000/x", true},
-      {"http://localhost/x", true},                 {"http://[::1]:1/", true},
-      {"http://127.1.2.3/", true},                  {"http://example.com/", false},
-      {"javascript:alert(1)", false},               {"file:///etc/passwd", false},
-      {"kestrovaneinbox://x", false},               {"http://127.0.0.1.evil.com/", false},
+      {"https://accounts.example.com/start", true},
+      {"http://127.0.0.1:5000/x", true},
+      {"http://localhost/x", true},
+      {"http://[::1]:1/", true},
+      {"http://127.1.2.3/", true},
+      {"http://example.com/", false},
+      {"javascript:alert(1)", false},
+      {"file:///etc/passwd", false},
+      {"kestrovaneinbox://x", false},
+      {"http://127.0.0.1.evil.com/", false},
       {"ftp://example.com/", false},
   };
   for (auto& c : cases) {

@@ -1,9 +1,9 @@
+#include "runtime/oneshot.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
-
-#include "runtime/oneshot.hpp"
 
 namespace kz::runtime {
 namespace {

@@ -1,9 +1,11 @@
+#include "runtime/pool.hpp"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <barrier>
 #include <chrono>
-#include <algorithm>
 #include <future>
 #include <mutex>
 #include <numeric>
@@ -11,8 +13,6 @@
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#include "runtime/pool.hpp"
 
 namespace kz::runtime {
 namespace {
@@ -212,7 +212,8 @@ TEST(Pool, EndingRunsEveryQueuedTask) {
 TEST(Pool, AFailureToStartAThreadNeverEndsTheProcess) {
   std::atomic<int> allowed{1};
   Pool pool(0, std::chrono::seconds(30), 8, [&](std::function<void()> fn) {
-    if (allowed.fetch_sub(1) <= 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (allowed.fetch_sub(1) <= 0)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     std::thread(std::move(fn)).detach();
   });
   // One worker could be made; the tasks past it wait for that worker.

@@ -1,8 +1,9 @@
 // The answer envelope, the event script and the listener registry.
+#include "shell/bridge.hpp"
+
 #include <gtest/gtest.h>
 
 #include "json/json.hpp"
-#include "shell/bridge.hpp"
 
 namespace kz::shell {
 namespace {
@@ -34,8 +35,9 @@ TEST(Bridge, EventScriptNeverRunsThePayload) {
   // The payload goes in as a JSON string literal that the page parses, so
   // nothing in it can become script.
   std::string js = page_event_script("deep-link://new-url", R"(["x"]);alert(1);//")");
-  EXPECT_EQ(js, "window.__kestrovane&&window.__kestrovane.__deliver(\"deep-link://new-url\","
-                "JSON.parse(\"[\\\"x\\\"]);alert(1);//\\\"\"))");
+  EXPECT_EQ(js,
+            "window.__kestrovane&&window.__kestrovane.__deliver(\"deep-link://new-url\","
+            "JSON.parse(\"[\\\"x\\\"]);alert(1);//\\\"\"))");
 }
 
 TEST(EventHub, PageAndNativeListeners) {

@@ -1,9 +1,10 @@
 // The permission judge over the real table of the window "main".
+#include "shell/judge.hpp"
+
 #include <gtest/gtest.h>
 
 #include "commands/args.hpp"
 #include "config/permissions.hpp"
-#include "shell/judge.hpp"
 #include "shell/origin.hpp"
 
 namespace kz::shell {
@@ -87,11 +88,21 @@ TEST(Judge, GlobMatch) {
     const char* text;
     bool match;
   } cases[] = {
-      {"main", "main", true},       {"main", "main2", false},          {"main", "Main", false},
-      {"main", "", false},          {"*", "", true},                   {"*", "a/b", true},
-      {"https://*", "https://", true}, {"https://*", "https://x/y?z", true}, {"https://*", "http://x", false},
-      {"https://*", "HTTPS://x", false}, {"a*b*c", "axxbyyc", true}, {"a*b*c", "axxbyy", false},
-      {"*.png", "a.png.png", true}, {"m?in", "main", false},           {"", "", true},
+      {"main", "main", true},
+      {"main", "main2", false},
+      {"main", "Main", false},
+      {"main", "", false},
+      {"*", "", true},
+      {"*", "a/b", true},
+      {"https://*", "https://", true},
+      {"https://*", "https://x/y?z", true},
+      {"https://*", "http://x", false},
+      {"https://*", "HTTPS://x", false},
+      {"a*b*c", "axxbyyc", true},
+      {"a*b*c", "axxbyy", false},
+      {"*.png", "a.png.png", true},
+      {"m?in", "main", false},
+      {"", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(glob_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
 }
@@ -150,7 +161,8 @@ TEST(Judge, RefusalsRepeatOnlyAPrefixOfTheInput) {
        "Not allowed to open url file:///" + std::string(91, 'a') + "\u2026"},
       {check_open_url(&scope, "https://example.com", std::string(300, 'w')).error(),
        "Not allowed to open url https://example.com with " + std::string(100, 'w') + "\u2026"},
-      {not_allowed_text("plugin:" + std::string(200, 'x')), "Command plugin:" + std::string(93, 'x') + "\u2026 not allowed by ACL"},
+      {not_allowed_text("plugin:" + std::string(200, 'x')),
+       "Command plugin:" + std::string(93, 'x') + "\u2026 not allowed by ACL"},
       {commands::not_found_text(std::string(200, 'n')), "Command " + std::string(100, 'n') + "\u2026 not found"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.got, c.expected);
@@ -164,12 +176,24 @@ TEST(Judge, ShellOpenPattern) {
     const char* path;
     bool admitted;
   } cases[] = {
-      {"https://example.com", true}, {"https://ab", true},        {"http://a_", true},
-      {"mailto:me@example.com", true}, {"tel:0123", true},        {"https://a", false},
-      {"https://-example.com", false}, {"https://.x", false},     {"mailto:", false},
-      {"mailto:a", false},           {"tel:+49123", false},       {"https://a\nb", false},
-      {"HTTPS://example.com", false}, {"file:///etc/passwd", false}, {"ftp://example.com", false},
-      {"", false},                   {"https://é.example", false}, {"https://a\xc3\xa9", true},
+      {"https://example.com", true},
+      {"https://ab", true},
+      {"http://a_", true},
+      {"mailto:me@example.com", true},
+      {"tel:0123", true},
+      {"https://a", false},
+      {"https://-example.com", false},
+      {"https://.x", false},
+      {"mailto:", false},
+      {"mailto:a", false},
+      {"tel:+49123", false},
+      {"https://a\nb", false},
+      {"HTTPS://example.com", false},
+      {"file:///etc/passwd", false},
+      {"ftp://example.com", false},
+      {"", false},
+      {"https://é.example", false},
+      {"https://a\xc3\xa9", true},
   };
   for (const auto& c : cases) {
     auto r = check_shell_open(c.path);
@@ -246,9 +270,14 @@ TEST(Origin, DeepLinkScheme) {
     const char* url;
     bool ours;
   } cases[] = {
-      {"kestrovaneinbox://callback?sessionToken=abc", true}, {"KestrovaneInbox://callback", true},
-      {"kestrovaneinbox:x", true},  {"kestrovaneinboxx://callback", false}, {"kestrovane://localhost/", false},
-      {"file:///tmp/kestrovaneinbox", false}, {"kestrovaneinbox", false}, {"", false},
+      {"kestrovaneinbox://callback?sessionToken=abc", true},
+      {"KestrovaneInbox://callback", true},
+      {"kestrovaneinbox:x", true},
+      {"kestrovaneinboxx://callback", false},
+      {"kestrovane://localhost/", false},
+      {"file:///tmp/kestrovaneinbox", false},
+      {"kestrovaneinbox", false},
+      {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(has_scheme(c.url, "kestrovaneinbox"), c.ours) << c.url;
 }

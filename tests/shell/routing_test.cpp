@@ -90,7 +90,8 @@ TEST(Routing, MessagesGetTheirOneAnswer) {
       {R"({"cmd":"plugin:app|version"})", false, R"({"err":"Command plugin:app|version not allowed by ACL"})"},
       {R"({"cmd":"plugin:window|set_title","args":{"title":"x"}})", true,
        R"({"err":"Command plugin:window|set_title not allowed by ACL"})"},
-      {R"({"cmd":"plugin:window|is_focused","args":{}})", true, R"({"err":"Command plugin:window|is_focused not found"})"},
+      {R"({"cmd":"plugin:window|is_focused","args":{}})", true,
+       R"({"err":"Command plugin:window|is_focused not found"})"},
       {R"({"cmd":"plugin:channel|fetch","args":{}})", false, R"({"err":"Command plugin:channel|fetch not found"})"},
       {R"({"cmd":"plugin:opener|open_url","args":{"url":"tel:1"}})", true, R"({"ok":null})"},
       {R"({"cmd":"plugin:opener|open_url","args":{"url":"file:///x"}})", true,
@@ -120,7 +121,8 @@ TEST(Routing, MessagesWithoutTheDocumentKeyAreRefused) {
   } cases[] = {
       {R"({"cmd":"echo","args":{"text":"hi"}})", R"({"err":"Command echo not allowed by ACL"})"},
       {R"({"cmd":"echo","args":{"text":"hi"},"key":"page-kez"})", R"({"err":"Command echo not allowed by ACL"})"},
-      {R"({"cmd":"echo","args":{"text":"hi"},"key":"page-key-and-more"})", R"({"err":"Command echo not allowed by ACL"})"},
+      {R"({"cmd":"echo","args":{"text":"hi"},"key":"page-key-and-more"})",
+       R"({"err":"Command echo not allowed by ACL"})"},
       {R"({"cmd":"echo","args":{"text":"hi"},"key":""})", R"({"err":"Command echo not allowed by ACL"})"},
       {R"({"cmd":"echo","args":{"text":"hi"},"key":null})", R"({"err":"Command echo not allowed by ACL"})"},
       {R"({"cmd":"plugin:opener|open_url","args":{"url":"tel:1"},"key":"PAGE-KEY"})",
@@ -138,8 +140,9 @@ TEST(Routing, ListenAndUnlistenKeepThePageRegistry) {
   Fixture f;
   EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":"check-for-updates","handler":7}})"), R"({"ok":7})");
   EXPECT_TRUE(f.app.hub.page_listens("check-for-updates"));
-  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":"check-for-updates","handler":"x"}})"),
-            R"({"err":"invalid args `handler` for command `plugin:event|listen`: invalid type: string \"x\", expected i64"})");
+  EXPECT_EQ(
+      f.send(R"({"cmd":"plugin:event|listen","args":{"event":"check-for-updates","handler":"x"}})"),
+      R"({"err":"invalid args `handler` for command `plugin:event|listen`: invalid type: string \"x\", expected i64"})");
   EXPECT_EQ(f.send(R"({"cmd":"plugin:event|unlisten","args":{"event":"check-for-updates","eventId":7}})"),
             R"({"ok":null})");
   EXPECT_FALSE(f.app.hub.page_listens("check-for-updates"));
@@ -155,10 +158,12 @@ TEST(Routing, MessagesAndEventNamesPastTheirBoundsAreRefused) {
   EXPECT_EQ(f.send_raw(head + text + "x" + tail), R"({"err":"invalid IPC message: it is longer than 64 MiB"})");
 
   const std::string name(4097, 'e');
-  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name + R"(","handler":1}})"),
-            R"({"err":"invalid args `event` for command `plugin:event|listen`: a text of at most 4096 bytes is expected, got 4097 bytes"})");
+  EXPECT_EQ(
+      f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name + R"(","handler":1}})"),
+      R"({"err":"invalid args `event` for command `plugin:event|listen`: a text of at most 4096 bytes is expected, got 4097 bytes"})");
   EXPECT_FALSE(f.app.hub.page_listens(name));
-  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name.substr(1) + R"(","handler":1}})"), R"({"ok":1})");
+  EXPECT_EQ(f.send(R"({"cmd":"plugin:event|listen","args":{"event":")" + name.substr(1) + R"(","handler":1}})"),
+            R"({"ok":1})");
   EXPECT_TRUE(f.app.hub.page_listens(name.substr(1)));
 
   // A link for the system's handler: 64 KiB.

@@ -1,5 +1,7 @@
 // The updater against a loopback HTTPS release host with a CA made at test
 // time, and packages signed at test time by Debian's minisign.
+#include "shell/updater/updater.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,7 +20,6 @@
 #include "net/base64.hpp"
 #include "shell/bridge.hpp"
 #include "shell/updater/minisign.hpp"
-#include "shell/updater/updater.hpp"
 
 namespace kz::shell::updater {
 namespace {
@@ -63,23 +64,24 @@ struct KeyPair {
   std::string sign(const fs::path& file, bool legacy = false, const std::string& comment = "timestamp:1") const {
     fs::path sig = file.string() + ".minisig";
     fs::remove(sig);
-    EXPECT_EQ(run("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + sec.string() + "' -m '" +
-                  file.string() + "' -t '" + comment + "'"),
+    EXPECT_EQ(run("minisign -S " + std::string(legacy ? "-l " : "") + "-s '" + sec.string() + "' -m '" + file.string() +
+                  "' -t '" + comment + "'"),
               0);
     return net::base64_encode(read_file(sig));
   }
 };
 
 TEST(SemVer, ParsesAndOrders) {
-  for (const char* bad : {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "v1.2.3", "1.2.3+", "1..3", "a.b.c"})
+  for (const char* bad :
+       {"", "1", "1.2", "1.2.3.4", "01.2.3", "1.2.3-", "1.2.3-01", "v1.2.3", "1.2.3+", "1..3", "a.b.c"})
     EXPECT_FALSE(SemVer::parse(bad)) << bad;
   auto v = SemVer::parse("1.2.3-rc.1+build.5");
   ASSERT_TRUE(v);
   EXPECT_EQ(v->text(), "1.2.3-rc.1+build.5");
   // Each list is in strictly increasing precedence.
-  const std::vector<std::string> ordered = {"1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta",
-                                            "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1", "1.0.0",
-                                            "1.0.9", "1.0.10", "1.1.0", "1.10.0", "2.0.0"};
+  const std::vector<std::string> ordered = {
+      "1.0.0-alpha", "1.0.0-alpha.1", "1.0.0-alpha.beta", "1.0.0-beta", "1.0.0-beta.2", "1.0.0-beta.11", "1.0.0-rc.1",
+      "1.0.0",       "1.0.9",         "1.0.10",           "1.1.0",      "1.10.0",       "2.0.0"};
   for (std::size_t i = 0; i + 1 < ordered.size(); ++i)
     EXPECT_LT(*SemVer::parse(ordered[i]), *SemVer::parse(ordered[i + 1])) << ordered[i] << " < " << ordered[i + 1];
   EXPECT_EQ(*SemVer::parse("1.1.0+a"), *SemVer::parse("1.1.0+b"));
@@ -118,9 +120,11 @@ TEST(Manifest, PicksThePlatformEntry) {
     const char* error;
   } cases[] = {
       {R"({"version":"1.2.0","platforms":{"linux-x86_64-bin":{"url":"https://a/1","signature":"s"},
-          "linux-x86_64":{"url":"https://a/2","signature":"s"}}})", "https://a/1", nullptr},
+          "linux-x86_64":{"url":"https://a/2","signature":"s"}}})",
+       "https://a/1", nullptr},
       {R"({"version":"1.2.0","platforms":{"windows-x86_64":{"url":"https://w","signature":"s"},
-          "linux-x86_64":{"url":"https://a/2","signature":"s"}}})", "https://a/2", nullptr},
+          "linux-x86_64":{"url":"https://a/2","signature":"s"}}})",
+       "https://a/2", nullptr},
       {R"({"version":"1.2.0","url":"https://a/3","signature":"s"})", "https://a/3", nullptr},
       {R"({"version":"1.2.0","platforms":{"windows-x86_64-msi":{"url":"https://w","signature":"s"}}})", nullptr,
        "the release manifest has no entry for linux-x86_64-bin or linux-x86_64"},
@@ -145,7 +149,8 @@ TEST(Manifest, PicksThePlatformEntry) {
     }
   }
   auto full = parse_manifest(R"({"version":"1.2.0","notes":"Fixes","pub_date":"2026-01-02T03:04:05Z",
-                                 "url":"https://a","signature":"s"})", keys);
+                                 "url":"https://a","signature":"s"})",
+                             keys);
   ASSERT_TRUE(full);
   EXPECT_EQ(full->notes, "Fixes");
   EXPECT_EQ(full->date, "2026-01-02T03:04:05Z");
@@ -178,7 +183,8 @@ TEST(Minisign, VerifiesBothAlgorithmsAndRefusesTheRest) {
       {"prehashed", trusted.sign(file), data, nullptr},
       {"legacy", trusted.sign(file, true), data, nullptr},
       {"tampered package", trusted.sign(file), data + "!", "the update package does not match its signature"},
-      {"tampered legacy", trusted.sign(file, true), "X" + data.substr(1), "the update package does not match its signature"},
+      {"tampered legacy", trusted.sign(file, true), "X" + data.substr(1),
+       "the update package does not match its signature"},
       {"another key", other.sign(file), data, "the update was signed with another key"},
       {"forged trusted comment", forged_comment, data, "the update signature's trusted comment does not match"},
   };
@@ -192,8 +198,7 @@ TEST(Minisign, VerifiesBothAlgorithmsAndRefusesTheRest) {
       EXPECT_EQ(r.error(), c.error) << c.name;
     }
   }
-  for (const char* bad : {"", "!!!", "dW50cnVzdGVkIGNvbW1lbnQ6IHgK"})
-    EXPECT_FALSE(parse_signature(bad)) << bad;
+  for (const char* bad : {"", "!!!", "dW50cnVzdGVkIGNvbW1lbnQ6IHgK"}) EXPECT_FALSE(parse_signature(bad)) << bad;
   EXPECT_FALSE(parse_public_key(net::base64_encode("untrusted comment: x\nAAAA\n")));
 }
 
@@ -358,7 +363,8 @@ TEST(Updater, ChecksFailWithoutAUsableEndpointOrEntry) {
          return x.settings();
        },
        "the update package address must be an https address: http://"},
-      {"no manifest", [](Release& x) {
+      {"no manifest",
+       [](Release& x) {
          x.server.put("/downloads/kestrovane-dezar/latest.json", "", 404);
          return x.settings();
        },
@@ -473,8 +479,9 @@ TEST(UpdaterCommands, CheckDescribesTheUpdateAndTheHandleInstallsIt) {
   {
     std::lock_guard lock(app.mu);
     ASSERT_EQ(app.events.size(), 3u);
-    EXPECT_EQ(app.events[0], (std::pair<std::string, std::string>{"updater://download-progress/4",
-                                                                   R"({"event":"Started","data":{"contentLength":21}})"}));
+    EXPECT_EQ(app.events[0],
+              (std::pair<std::string, std::string>{"updater://download-progress/4",
+                                                   R"({"event":"Started","data":{"contentLength":21}})"}));
     EXPECT_EQ(app.events[1].second, R"({"event":"Progress","data":{"chunkLength":21}})");
     EXPECT_EQ(app.events[2].second, R"({"event":"Finished"})");
   }

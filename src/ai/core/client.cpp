@@ -86,12 +86,9 @@ std::string chat_deadline_text(std::chrono::milliseconds deadline) {
 AiError map_transport_error(const net::Failure& failure, std::chrono::milliseconds deadline) {
   switch (failure.kind) {
     case net::FailureKind::Unreachable:
-    case net::FailureKind::TimedOut:
-      return AiError::no_provider_detected();
-    case net::FailureKind::Deadline:
-      return AiError::network(chat_deadline_text(deadline));
-    default:
-      return AiError::network(failure.message);
+    case net::FailureKind::TimedOut: return AiError::no_provider_detected();
+    case net::FailureKind::Deadline: return AiError::network(chat_deadline_text(deadline));
+    default: return AiError::network(failure.message);
   }
 }
 

@@ -44,8 +44,8 @@ ProbeResult probe_ollama(const std::string& base_url) {
 }
 
 std::vector<DetectedProvider> detect_providers() {
-  auto lm_studio = runtime::shared_pool().submit(
-      [url = default_base_url(AiProvider::LmStudio)] { return probe_lm_studio(url); });
+  auto lm_studio =
+      runtime::shared_pool().submit([url = default_base_url(AiProvider::LmStudio)] { return probe_lm_studio(url); });
   ProbeResult ollama = probe_ollama(default_base_url(AiProvider::Ollama));
   ProbeResult lm = lm_studio.get();
   return {

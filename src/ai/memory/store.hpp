@@ -42,10 +42,9 @@ struct ContactMemory {
 constexpr auto describe(json::tag<ContactMemory>) {
   using json::field;
   return json::record<ContactMemory>(
-      "ContactMemory", field("locationId", &ContactMemory::location_id),
-      field("contactId", &ContactMemory::contact_id), field("content", &ContactMemory::content),
-      field("updatedAt", &ContactMemory::updated_at), field("updatedBy", &ContactMemory::updated_by),
-      field("modelName", &ContactMemory::model_name));
+      "ContactMemory", field("locationId", &ContactMemory::location_id), field("contactId", &ContactMemory::contact_id),
+      field("content", &ContactMemory::content), field("updatedAt", &ContactMemory::updated_at),
+      field("updatedBy", &ContactMemory::updated_by), field("modelName", &ContactMemory::model_name));
 }
 
 struct MemoryRevision {

@@ -124,18 +124,12 @@ std::optional<std::string> error_body_text(std::string_view body) {
 Result<Unit, GhlError> check_status(std::uint16_t status, std::string_view body) {
   if (status >= 200 && status <= 299) return Unit{};
   switch (status) {
-    case 401:
-      return err(GhlError::unauthorized());
-    case 403:
-      return err(GhlError::forbidden());
-    case 404:
-      return err(GhlError::not_found());
-    case 422:
-      return err(GhlError::validation(error_body_text(body)));
-    case 429:
-      return err(GhlError::rate_limited());
-    default:
-      return err(GhlError::api(status, error_body_text(body)));
+    case 401: return err(GhlError::unauthorized());
+    case 403: return err(GhlError::forbidden());
+    case 404: return err(GhlError::not_found());
+    case 422: return err(GhlError::validation(error_body_text(body)));
+    case 429: return err(GhlError::rate_limited());
+    default: return err(GhlError::api(status, error_body_text(body)));
   }
 }
 

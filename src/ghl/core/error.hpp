@@ -11,7 +11,7 @@ namespace kz::ghl {
 struct GhlError {
   enum class Kind { Unauthorized, Forbidden, NotFound, Validation, RateLimited, Api, Decode, Network, Other };
   Kind kind = Kind::Other;
-  std::uint16_t status = 0;        // Api only
+  std::uint16_t status = 0;         // Api only
   std::optional<std::string> text;  // Validation, Api: optional; Decode, Network, Other: always set
 
   static GhlError unauthorized() { return {Kind::Unauthorized, 0, std::nullopt}; }

@@ -41,8 +41,7 @@ Result<GhlRequest, GhlError> crm_request(net::Method method, std::string_view pa
 // large text by doubling would hold two copies of it at once. A result longer
 // than the page is handed is refused, and writing stops there.
 template <class T, class C = json::Codec<T>>
-Result<std::string, GhlError> write_result(const T& v, std::size_t answer_size,
-                                           std::size_t limit = kMaxAnswerBytes) {
+Result<std::string, GhlError> write_result(const T& v, std::size_t answer_size, std::size_t limit = kMaxAnswerBytes) {
   auto out = json::to_json_within<T, C>(v, limit, answer_size + answer_size / 4 + 64);
   if (!out) return err(GhlError::other(result_too_large_text(limit)));
   return std::move(*out);

@@ -175,10 +175,17 @@ struct PredefinedAction {
   const char* action;
 };
 constexpr PredefinedAction kPredefinedActions[] = {
-    {Predefined::CloseWindow, "close-window"}, {Predefined::Quit, "quit"},          {Predefined::Undo, "undo"},
-    {Predefined::Redo, "redo"},                {Predefined::Cut, "cut"},            {Predefined::Copy, "copy"},
-    {Predefined::Paste, "paste"},              {Predefined::SelectAll, "select-all"},
-    {Predefined::Minimize, "minimize"},        {Predefined::Maximize, "maximize"},  {Predefined::About, "about"},
+    {Predefined::CloseWindow, "close-window"},
+    {Predefined::Quit, "quit"},
+    {Predefined::Undo, "undo"},
+    {Predefined::Redo, "redo"},
+    {Predefined::Cut, "cut"},
+    {Predefined::Copy, "copy"},
+    {Predefined::Paste, "paste"},
+    {Predefined::SelectAll, "select-all"},
+    {Predefined::Minimize, "minimize"},
+    {Predefined::Maximize, "maximize"},
+    {Predefined::About, "about"},
 };
 
 const char* action_of(Predefined p) {
@@ -193,15 +200,14 @@ GMenu* GtkShellApp::to_gmenu(const std::vector<MenuItem>& items, bool top_level)
   GMenu* section = top_level ? menu : g_menu_new();
   auto flush = [&] {
     if (top_level) return;
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
     g_object_unref(section);
     section = g_menu_new();
   };
   for (const MenuItem& m : items) {
     switch (m.kind) {
-      case MenuItem::Kind::Separator:
-        flush();
-        break;
+      case MenuItem::Kind::Separator: flush(); break;
       case MenuItem::Kind::Submenu: {
         GMenu* sub = to_gmenu(m.items, false);
         g_menu_append_submenu(section, m.text.c_str(), G_MENU_MODEL(sub));
@@ -217,8 +223,7 @@ GMenu* GtkShellApp::to_gmenu(const std::vector<MenuItem>& items, bool top_level)
         GMenuItem* item = g_menu_item_new(m.text.c_str(), nullptr);
         if (m.enabled)
           g_menu_item_set_action_and_target_value(item, "app.menu-item", g_variant_new_string(m.id.c_str()));
-        else
-          g_menu_item_set_action_and_target_value(item, "app.disabled-item", nullptr);
+        else g_menu_item_set_action_and_target_value(item, "app.disabled-item", nullptr);
         g_menu_append_item(section, item);
         g_object_unref(item);
         break;
@@ -226,7 +231,8 @@ GMenu* GtkShellApp::to_gmenu(const std::vector<MenuItem>& items, bool top_level)
     }
   }
   if (!top_level) {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(menu, nullptr, G_MENU_MODEL(section));
     g_object_unref(section);
   }
   return menu;
@@ -276,15 +282,17 @@ void GtkShellApp::on_predefined(GSimpleAction* action, GVariant*, gpointer self)
     if (app->view_) webkit_web_view_execute_editing_command(app->view_, command);
   };
   if (name == "quit") g_application_quit(G_APPLICATION(app->gapp_));
-  else if (name == "close-window") { if (win) gtk_window_close(win); }
-  else if (name == "undo") edit(WEBKIT_EDITING_COMMAND_UNDO);
+  else if (name == "close-window") {
+    if (win) gtk_window_close(win);
+  } else if (name == "undo") edit(WEBKIT_EDITING_COMMAND_UNDO);
   else if (name == "redo") edit(WEBKIT_EDITING_COMMAND_REDO);
   else if (name == "cut") edit(WEBKIT_EDITING_COMMAND_CUT);
   else if (name == "copy") edit(WEBKIT_EDITING_COMMAND_COPY);
   else if (name == "paste") edit(WEBKIT_EDITING_COMMAND_PASTE);
   else if (name == "select-all") edit(WEBKIT_EDITING_COMMAND_SELECT_ALL);
-  else if (name == "minimize") { if (win) gtk_window_iconify(win); }
-  else if (name == "maximize") {
+  else if (name == "minimize") {
+    if (win) gtk_window_iconify(win);
+  } else if (name == "maximize") {
     if (win) {
       if (gtk_window_is_maximized(win)) gtk_window_unmaximize(win);
       else gtk_window_maximize(win);
@@ -301,7 +309,8 @@ void GtkShellApp::on_predefined(GSimpleAction* action, GVariant*, gpointer self)
 void GtkShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer self) {
   auto* app = static_cast<GtkShellApp*>(self);
   std::string_view uri = webkit_uri_scheme_request_get_uri(request);
-  const config::AssetEntry* entry = is_app_url(uri) ? resolve_request(app->context_.assets, app_url_path(uri)) : nullptr;
+  const config::AssetEntry* entry =
+      is_app_url(uri) ? resolve_request(app->context_.assets, app_url_path(uri)) : nullptr;
   auto bytes = entry ? config::decompress(*entry) : std::nullopt;
   if (!bytes) {
     GError* e = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found");
@@ -311,8 +320,8 @@ void GtkShellApp::on_scheme_request(WebKitURISchemeRequest* request, gpointer se
   }
   const std::string type(config::content_type(entry->path, *bytes));
   auto* body = new std::string(std::move(*bytes));
-  GBytes* gb = g_bytes_new_with_free_func(body->data(), body->size(),
-                                          [](gpointer p) { delete static_cast<std::string*>(p); }, body);
+  GBytes* gb = g_bytes_new_with_free_func(
+      body->data(), body->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, body);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(gb);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(gb)));
   webkit_uri_scheme_response_set_status(response, 200, "OK");
@@ -366,8 +375,8 @@ gboolean GtkShellApp::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d, 
     return TRUE;
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(d));
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(d));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // Keyboard activation of a focused link is a link click too.
   const bool activated = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
@@ -391,8 +400,7 @@ void GtkShellApp::on_automation_started(WebKitWebContext*, WebKitAutomationSessi
                                       static_cast<guint64>(v.patch));
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
-  g_signal_connect(session, "create-web-view",
-                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer s) -> WebKitWebView* {
                      return static_cast<GtkShellApp*>(s)->ensure_started();
                    }),
                    app);
@@ -445,8 +453,8 @@ void GtkShellApp::create_window(const config::WindowSettings& ws) {
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   // The web view's own context menu never opens.
   g_signal_connect(view_, "context-menu",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
-                                  -> gboolean { return TRUE; }),
+                   G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*,
+                                  gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   g_signal_connect(view_, "create",
                    G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
@@ -565,7 +573,9 @@ Result<Unit, std::string> GtkShellApp::open_url(const std::string& url) {
   }
   auto done = std::make_shared<std::promise<Result<Unit, std::string>>>();
   auto fut = done->get_future();
-  on_main([this, url, done] { open_url_async(url, [done](Result<Unit, std::string> r) { done->set_value(std::move(r)); }); });
+  on_main([this, url, done] {
+    open_url_async(url, [done](Result<Unit, std::string> r) { done->set_value(std::move(r)); });
+  });
   return fut.get();
 }
 

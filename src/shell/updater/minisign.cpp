@@ -79,7 +79,8 @@ Result<Signature, std::string> parse_signature(std::string_view base64_text) {
   s.trusted_comment = std::string(lines[2].substr(kTrusted.size()));
   auto global = decode(lines[3], "the update signature's trusted comment signature");
   if (!global) return err(std::move(global).error());
-  if (global.value().size() != 64) return err(std::string("the update signature's trusted comment signature is malformed"));
+  if (global.value().size() != 64)
+    return err(std::string("the update signature's trusted comment signature is malformed"));
   copy_into(s.global_signature, global.value());
   return s;
 }

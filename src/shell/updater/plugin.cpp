@@ -71,7 +71,8 @@ const char* const kNoUpdate = "the update is no longer available; check for upda
 
 std::shared_ptr<Updater> make_updater(App& app) {
   const auto& ctx = app.context();
-  return std::make_shared<Updater>(ctx.config.updater, ctx.package.version, current_executable(), ctx.config.installer_kind);
+  return std::make_shared<Updater>(ctx.config.updater, ctx.package.version, current_executable(),
+                                   ctx.config.installer_kind);
 }
 
 std::string offer_json(std::uint32_t rid, const Offer& o, const config::SemVer& current) {

@@ -136,7 +136,7 @@ Result<Unit, std::string> install_executable(const std::filesystem::path& target
   }
   // The old file's permissions, executable by whoever could read it.
   mode_t mode = 0755;
-  struct stat st{};
+  struct stat st {};
   if (::stat(target.c_str(), &st) == 0) {
     mode = st.st_mode & 07777;
     if (mode & S_IRUSR) mode |= S_IXUSR;
@@ -161,12 +161,13 @@ Result<Unit, std::string> install_executable(const std::filesystem::path& target
 
 Updater::Updater(config::UpdaterSettings settings, config::SemVer current, std::filesystem::path target,
                  std::string installer_kind)
-    : settings_(std::move(settings)), current_(std::move(current)), target_(std::move(target)),
+    : settings_(std::move(settings)),
+      current_(std::move(current)),
+      target_(std::move(target)),
       kind_(std::move(installer_kind)) {}
 
 Result<std::optional<Offer>, std::string> Updater::check() const {
-  if (!is_https(settings_.endpoint))
-    return err("the update endpoint must be an https address: " + settings_.endpoint);
+  if (!is_https(settings_.endpoint)) return err("the update endpoint must be an https address: " + settings_.endpoint);
   net::Request req;
   req.url = settings_.endpoint;
   req.headers = {{"Accept", "application/json"}};
@@ -180,12 +181,14 @@ Result<std::optional<Offer>, std::string> Updater::check() const {
   if (!offer) return err(std::move(offer).error());
   // Only a strictly newer release; never a downgrade.
   if (!(offer->version > current_)) return std::optional<Offer>{};
-  if (!is_https(offer->url)) return err("the update package address must be an https address: " + echo_prefix(offer->url));
+  if (!is_https(offer->url))
+    return err("the update package address must be an https address: " + echo_prefix(offer->url));
   return std::optional<Offer>(std::move(offer).value());
 }
 
 Result<std::string, std::string> Updater::download(const Offer& offer, const ProgressSink& progress) const {
-  if (!is_https(offer.url)) return err("the update package address must be an https address: " + echo_prefix(offer.url));
+  if (!is_https(offer.url))
+    return err("the update package address must be an https address: " + echo_prefix(offer.url));
   // The key and the signature are read before any byte is fetched.
   auto key = parse_public_key(settings_.pubkey);
   if (!key) return err(std::move(key).error());

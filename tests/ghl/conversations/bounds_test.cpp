@@ -23,9 +23,8 @@ struct BoundedRig : testing::CrmRig {
         }) {}
 };
 
-constexpr const char* kUpload =
-    R"({"locationId":"loc-1","conversationId":"c1","contactId":"k1","files":[)"
-    R"({"fileName":"a.txt","mimeType":"text/plain","dataBase64":"QQ==","size":1}]})";
+constexpr const char* kUpload = R"({"locationId":"loc-1","conversationId":"c1","contactId":"k1","files":[)"
+                                R"({"fileName":"a.txt","mimeType":"text/plain","dataBase64":"QQ==","size":1}]})";
 
 // The three kinds of exchange: an answer read as JSON, an upload, a recording.
 constexpr struct {
@@ -60,7 +59,8 @@ TEST(CrmBounds, AnAnswerPastTheBoundIsRefused) {
   rig.crm.on("POST", "/conversations/messages/upload", Reply::json(huge));
   rig.crm.on("GET", "/conversations/messages/m1/locations/loc-1/recording", Reply::json(std::string(5000, 'r')));
   for (const auto& c : kCommands) {
-    EXPECT_EQ(rig.run(c.name, c.args), commands::Outcome::failure("Network error: the answer is larger than 4096 bytes"))
+    EXPECT_EQ(rig.run(c.name, c.args),
+              commands::Outcome::failure("Network error: the answer is larger than 4096 bytes"))
         << c.name;
   }
   // Within the bound all is as before.

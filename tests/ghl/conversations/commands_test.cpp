@@ -7,8 +7,8 @@
 #include <regex>
 #include <string>
 
-#include "ghl/crm_rig.hpp"
 #include "ghl/core/client.hpp"
+#include "ghl/crm_rig.hpp"
 #include "net/base64.hpp"
 #include "net/multipart.hpp"
 #include "util/limits.hpp"
@@ -87,11 +87,13 @@ std::vector<CommandCase> command_cases() {
        "/conversations/messages", json_headers(), R"({"type":"SMS","message":"hi \"you\"","attachments":[]})",
        R"({"message":null,"messageId":"m9"})"},
       {"send_message", R"({"locationId":"loc-1","request":{}})", "POST", "/conversations/messages",
-       Reply::json(R"({"message":{"id":"m9","conversationId":"c2"}})"), "/conversations/messages", json_headers(),
-       "{}", R"({"message":{"id":"m9","conversationId":"c2",)" + kMessageNulls + R"(,"messageId":null})"},
-      {"update_conversation", R"({"locationId":"loc-1","conversationId":"c1","request":{"unreadCount":0,"starred":true}})",
-       "PUT", "/conversations/c1", Reply::json(R"({"conversation":{"id":"c1","locationId":"loc-1","starred":true,)"
-                                               R"("unreadCount":2,"dateAdded":1705314600500},"id":"c1"})"),
+       Reply::json(R"({"message":{"id":"m9","conversationId":"c2"}})"), "/conversations/messages", json_headers(), "{}",
+       R"({"message":{"id":"m9","conversationId":"c2",)" + kMessageNulls + R"(,"messageId":null})"},
+      {"update_conversation",
+       R"({"locationId":"loc-1","conversationId":"c1","request":{"unreadCount":0,"starred":true}})", "PUT",
+       "/conversations/c1",
+       Reply::json(R"({"conversation":{"id":"c1","locationId":"loc-1","starred":true,)"
+                   R"("unreadCount":2,"dateAdded":1705314600500},"id":"c1"})"),
        "/conversations/c1", json_headers(), R"({"starred":true,"unreadCount":0})",
        R"({"conversation":{"id":"c1","locationId":"loc-1",)" + kConversationTail + R"(,"id":"c1"})"},
       {"update_conversation", R"({"locationId":"loc-1","conversationId":"c1","request":{"starred":null}})", "PUT",
@@ -179,10 +181,9 @@ TEST(ConversationCommands, UploadSendsTheMultipartBody) {
   const std::string b = m[1];
   EXPECT_EQ(sent_headers(got[0]),
             (std::vector<std::string>{kBearer, "Version: v3", "Accept: application/json", "Content-Type: " + type}));
-  EXPECT_EQ(got[0].body, "--" + b + "\r\nContent-Disposition: form-data; name=\"conversationId\"\r\n\r\nc1\r\n" +
-                             "--" + b + "\r\nContent-Disposition: form-data; name=\"contactId\"\r\n\r\n\r\n" +
-                             "--" + b + "\r\nContent-Disposition: form-data; name=\"locationId\"\r\n\r\nloc-1\r\n" +
-                             "--" + b +
+  EXPECT_EQ(got[0].body, "--" + b + "\r\nContent-Disposition: form-data; name=\"conversationId\"\r\n\r\nc1\r\n" + "--" +
+                             b + "\r\nContent-Disposition: form-data; name=\"contactId\"\r\n\r\n\r\n" + "--" + b +
+                             "\r\nContent-Disposition: form-data; name=\"locationId\"\r\n\r\nloc-1\r\n" + "--" + b +
                              "\r\nContent-Disposition: form-data; name=\"fileAttachment\"; filename=\"a.png\"\r\n"
                              "Content-Type: image/png\r\n\r\n\x89PNG\r\n\x1a\n\r\n" +
                              "--" + b +
@@ -194,16 +195,16 @@ TEST(ConversationCommands, UploadSendsTheMultipartBody) {
 TEST(ConversationCommands, UploadWithoutFilesStillSends) {
   CrmRig rig;
   rig.crm.on("POST", "/conversations/messages/upload", Reply::json(R"({"uploadedFiles":{}})"));
-  auto out = rig.run("upload_file_attachments",
-                     R"({"locationId":"loc-1","conversationId":"","contactId":"k","files":[]})");
+  auto out =
+      rig.run("upload_file_attachments", R"({"locationId":"loc-1","conversationId":"","contactId":"k","files":[]})");
   EXPECT_EQ(out, commands::Outcome::success("{}"));
   auto got = rig.crm.requests();
   ASSERT_EQ(got.size(), 1u);
   std::string b = got[0].header("Content-Type").value_or("").substr(30);
-  EXPECT_EQ(got[0].body, "--" + b + "\r\nContent-Disposition: form-data; name=\"conversationId\"\r\n\r\n\r\n" +
-                             "--" + b + "\r\nContent-Disposition: form-data; name=\"contactId\"\r\n\r\nk\r\n" +
-                             "--" + b + "\r\nContent-Disposition: form-data; name=\"locationId\"\r\n\r\nloc-1\r\n" +
-                             "--" + b + "--\r\n");
+  EXPECT_EQ(got[0].body, "--" + b + "\r\nContent-Disposition: form-data; name=\"conversationId\"\r\n\r\n\r\n" + "--" +
+                             b + "\r\nContent-Disposition: form-data; name=\"contactId\"\r\n\r\nk\r\n" + "--" + b +
+                             "\r\nContent-Disposition: form-data; name=\"locationId\"\r\n\r\nloc-1\r\n" + "--" + b +
+                             "--\r\n");
 }
 
 // Failures before the CRM is asked: nothing reaches it.
@@ -283,9 +284,11 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
       {"search_conversations", R"({"locationId":")" + huge + R"("})", refused_identifier_text(huge)},
       {"get_messages", R"({"locationId":"loc-1","conversationId":"c","lastMessageId":")" + huge + R"("})",
        refused_identifier_text(huge)},
-      {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":")" + over + R"(","contactId":"k","files":[]})",
+      {"upload_file_attachments",
+       R"({"locationId":"loc-1","conversationId":")" + over + R"(","contactId":"k","files":[]})",
        refused_identifier_text(over)},
-      {"upload_file_attachments", R"({"locationId":"loc-1","conversationId":"c","contactId":")" + huge + R"(","files":[]})",
+      {"upload_file_attachments",
+       R"({"locationId":"loc-1","conversationId":"c","contactId":")" + huge + R"(","files":[]})",
        refused_identifier_text(huge)},
       {"search_conversations", R"({"locationId":"loc-1","query":")" + long_query + R"("})",
        "invalid args `query` for command `search_conversations`: a text of at most 4096 bytes is expected, got 4097 "
@@ -306,8 +309,8 @@ TEST(ConversationCommands, FailuresBeforeAnyCrmRequest) {
   CrmRig rig;
   rig.crm.on("GET", "*", Reply::json(R"({"messages":[]})"));
   const std::string longest(kMaxIdBytes, 'i');
-  EXPECT_TRUE(rig.run("get_messages", R"({"locationId":"loc-1","conversationId":")" + longest + R"(","lastMessageId":")" +
-                                          longest + R"("})")
+  EXPECT_TRUE(rig.run("get_messages", R"({"locationId":"loc-1","conversationId":")" + longest +
+                                          R"(","lastMessageId":")" + longest + R"("})")
                   .ok);
   EXPECT_EQ(rig.crm.requests().at(0).segment(1), longest);
 }
@@ -389,10 +392,10 @@ TEST(ConversationCommands, AnswersThatDoNotDecode) {
        "Decoding failure: missing field `messages` at line 1 column 2"},
       {"send_message", R"({"locationId":"loc-1","request":{}})", R"({"message":"sent"})",
        "Decoding failure: invalid type: string \"sent\", expected struct GhlMessage at line 1 column 17"},
-      {"send_message", R"({"locationId":"loc-1","request":{}})", "", 
+      {"send_message", R"({"locationId":"loc-1","request":{}})", "",
        "Decoding failure: EOF while parsing a value at line 1 column 0"},
-      {"update_conversation", R"({"locationId":"loc-1","conversationId":"c","request":{}})",
-       R"({"conversation":[]})", "Decoding failure: expected object at line 1 column 18"},
+      {"update_conversation", R"({"locationId":"loc-1","conversationId":"c","request":{}})", R"({"conversation":[]})",
+       "Decoding failure: expected object at line 1 column 18"},
       {"update_conversation", R"({"locationId":"loc-1","conversationId":"c","request":{}})", "",
        "Decoding failure: EOF while parsing a value at line 1 column 0"},
       {"delete_conversation", R"({"locationId":"loc-1","conversationId":"c"})", "",
@@ -464,7 +467,8 @@ TEST(ConversationCommands, UnreachableCrm) {
   std::string url = gone.base_url();
   gone.stop();
   runtime::StateRegistry state;
-  state.manage(std::make_shared<GhlClientFactory>(store, CrmSettings{url, {}, std::chrono::seconds(5), std::chrono::seconds(5)}));
+  state.manage(std::make_shared<GhlClientFactory>(
+      store, CrmSettings{url, {}, std::chrono::seconds(5), std::chrono::seconds(5)}));
   commands::Call call{"get_participants", *json::parse(R"({"locationId":"loc-1","conversationId":"c"})"),
                       commands::Reply()};
   auto out = commands::Dispatcher::run(*commands::find_command("get_participants"), call, state, nullptr);

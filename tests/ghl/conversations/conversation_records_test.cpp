@@ -75,17 +75,19 @@ TEST(Conversation, EveryFieldIsWrittenInOrder) {
       "locationId":"l","id":""}]})";
   auto r = json::decode<GhlConversationsResponse>(body);
   ASSERT_TRUE(r.ok()) << r.error().message;
-  EXPECT_EQ(json::to_json(*r),
-            R"({"conversations":[{"id":"","locationId":"l","contactId":"c","type":"TYPE_PHONE","unreadCount":4,)"
-            R"("lastMessageBody":"hi","lastMessageType":"TYPE_SMS","lastMessageDate":5,"lastMessageDirection":"inbound",)"
-            R"("lastOutboundMessageAction":"manual","starred":true,"inbox":false,"assignedTo":"as","userId":"u",)"
-            R"("fullName":"fn","contactName":"cn","phone":"p","email":"e","dateUpdated":1,"dateAdded":2,)"
-            R"("followers":["f"],"mentions":[],"isLastMessageInternalComment":false}],"meta":null,"total":null})");
+  EXPECT_EQ(
+      json::to_json(*r),
+      R"({"conversations":[{"id":"","locationId":"l","contactId":"c","type":"TYPE_PHONE","unreadCount":4,)"
+      R"("lastMessageBody":"hi","lastMessageType":"TYPE_SMS","lastMessageDate":5,"lastMessageDirection":"inbound",)"
+      R"("lastOutboundMessageAction":"manual","starred":true,"inbox":false,"assignedTo":"as","userId":"u",)"
+      R"("fullName":"fn","contactName":"cn","phone":"p","email":"e","dateUpdated":1,"dateAdded":2,)"
+      R"("followers":["f"],"mentions":[],"isLastMessageInternalComment":false}],"meta":null,"total":null})");
 }
 
 TEST(Conversation, SearchAnswers) {
   const std::string two_later = R"({"conversations":[)" + with("type", R"("x")") + R"(],"meta":null,"total":null})";
-  const std::string two = R"({"conversations":[)" + with("type", R"("x")") + "," + kEmpty + R"(],"meta":null,"total":2})";
+  const std::string two =
+      R"({"conversations":[)" + with("type", R"("x")") + "," + kEmpty + R"(],"meta":null,"total":2})";
   const Case cases[] = {
       {R"({"conversations":[]})", R"({"conversations":[],"meta":null,"total":null})"},
       {R"({"conversations":[{"id":"a","type":"x"},{"id":"a"}],"total":2,"other":[1]})", two.c_str()},

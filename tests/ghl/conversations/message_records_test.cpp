@@ -42,7 +42,8 @@ void expect_messages(std::span<const Case> cases) {
   for (const Case& c : cases) {
     std::string body = std::string(R"({"message":)") + c.input + "}";
     auto r = json::decode<GhlMessageResponse>(body);
-    if (r.ok()) EXPECT_EQ(json::to_json(*r), std::string(R"({"message":)") + c.expect + R"(,"messageId":null})") << c.input;
+    if (r.ok())
+      EXPECT_EQ(json::to_json(*r), std::string(R"({"message":)") + c.expect + R"(,"messageId":null})") << c.input;
     else EXPECT_EQ(r.error().message, c.expect) << c.input;
   }
 }
@@ -85,9 +86,8 @@ TEST(Message, MetaIsReadLeniently) {
   const std::string call2 = with("meta", R"({"email":null,"callDuration":null,"callStatus":"true"})");
   // The message without an e-mail id of its own takes the block's first one.
   std::string mail = with(
-      "meta",
-      R"({"email":{"messageIds":["i"],"subject":"s","from":"f","to":["t"],"cc":[],"bcc":null,"direction":"d"},)"
-      R"("callDuration":null,"callStatus":null})");
+      "meta", R"({"email":{"messageIds":["i"],"subject":"s","from":"f","to":["t"],"cc":[],"bcc":null,"direction":"d"},)"
+              R"("callDuration":null,"callStatus":null})");
   mail.replace(mail.find(R"("emailMessageId":null)"), 21, R"("emailMessageId":"i")");
   const std::string mail2 = with(
       "meta",
@@ -137,10 +137,10 @@ TEST(Message, EmailIdFromTheMeta) {
   const std::string none_listed = with("meta", R"({"email":{"messageIds":[],"subject":null,"from":null,"to":null,)"
                                                R"("cc":null,"bcc":null,"direction":null},"callDuration":null,)"
                                                R"("callStatus":null})");
-  const std::string documented = with_all(
-      {{"meta", R"({"email":{"messageIds":null,"subject":null,"from":null,"to":null,"cc":null,"bcc":null,)"
-                R"("direction":null},"callDuration":120,"callStatus":null})"},
-       {"emailMessageId", R"("e1")"}});
+  const std::string documented =
+      with_all({{"meta", R"({"email":{"messageIds":null,"subject":null,"from":null,"to":null,"cc":null,"bcc":null,)"
+                         R"("direction":null},"callDuration":120,"callStatus":null})"},
+                {"emailMessageId", R"("e1")"}});
   const std::string dropped = with("meta", no_mail);
   const std::string later = with_all({{"meta", empty_mail}, {"emailMessageId", R"("e2")"}});
   const std::string unnamed =
@@ -159,8 +159,7 @@ TEST(Message, EmailIdFromTheMeta) {
       {R"({"id":"m","meta":{"email":{"email":{"messageIds":[""]}}}})", none.c_str()},
       {R"({"id":"m","meta":{"email":{"email":{"messageIds":["e1",2]}}}})", none.c_str()},
       // The later of two blocks names the e-mail, or leaves it unnamed.
-      {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":{"email":{"messageIds":["e2"]}}}})",
-       later.c_str()},
+      {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":{"email":{"messageIds":["e2"]}}}})", later.c_str()},
       {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":{"subject":"s"}}})", unnamed.c_str()},
       {R"({"id":"m","meta":{"email":{"messageIds":["e1"]},"email":null}})", dropped.c_str()},
   };
@@ -192,7 +191,8 @@ TEST(Message, ArrayForm) {
 
 TEST(Message, Pages) {
   const std::string one = R"({"messages":{"lastMessageId":"m","nextPage":true,"messages":[)" + kEmptyMessage + "]}}";
-  const std::string one_bare = R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[)" + kEmptyMessage + "]}}";
+  const std::string one_bare =
+      R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[)" + kEmptyMessage + "]}}";
   const Case cases[] = {
       {R"({"messages":{"messages":[]}})", R"({"messages":{"lastMessageId":null,"nextPage":null,"messages":[]}})"},
       {R"({"traceId":"t","messages":{"messages":[{"id":"m"}],"nextPage":true,"lastMessageId":"m","x":1}})",
@@ -203,7 +203,8 @@ TEST(Message, Pages) {
       {R"({})", "missing field `messages` at line 1 column 2"},
       {R"({"messages":{"messages":[],"nextPage":"true"}})",
        "invalid type: string \"true\", expected a boolean at line 1 column 44"},
-      {R"({"messages":{"messages":[],"nextPage":1}})", "invalid type: integer `1`, expected a boolean at line 1 column 39"},
+      {R"({"messages":{"messages":[],"nextPage":1}})",
+       "invalid type: integer `1`, expected a boolean at line 1 column 39"},
       {R"({"messages":{"messages":[{"id":"a"},{"body":"b"}]}})", "missing field `id` at line 1 column 48"},
       {R"({"messages":{"messages":[null]}})", "invalid type: null, expected struct GhlMessage at line 1 column 29"},
       {R"({"messages":{"messages":null}})", "invalid type: null, expected a sequence at line 1 column 28"},

@@ -11,8 +11,8 @@
 namespace kz::ghl {
 namespace {
 
-using testing::Case;
 using std::chrono::system_clock;
+using testing::Case;
 
 const std::string kEmailNulls =
     R"("altId":null,"threadId":null,"locationId":null,"contactId":null,"conversationId":null,"dateAdded":null,)"
@@ -90,11 +90,14 @@ TEST(Participants, Answers) {
        R"({"participants":[{"userId":null,"name":"Ann","email":null,"phone":null,"type":null},)"
        R"({"userId":"u","name":"n","email":"e","phone":"p","type":"t"}]})"},
       {R"({"participants":[{"email":5}]})", "invalid type: integer `5`, expected a string at line 1 column 27"},
-      {R"({"participants":[{},null]})", "invalid type: null, expected struct GhlConversationParticipant at line 1 column 24"},
+      {R"({"participants":[{},null]})",
+       "invalid type: null, expected struct GhlConversationParticipant at line 1 column 24"},
       {R"({"participants":[{"name":"a","name":"b"}]})", "duplicate field `name` at line 1 column 36"},
-      {R"({"participants":[["u"]]})", "invalid length 1, expected struct GhlConversationParticipant with 5 elements at line 1 column 22"},
+      {R"({"participants":[["u"]]})",
+       "invalid length 1, expected struct GhlConversationParticipant with 5 elements at line 1 column 22"},
       {R"({"participants":{}})", "invalid type: map, expected a sequence at line 1 column 17"},
-      {R"([])", "invalid length 0, expected struct GhlConversationParticipantsResponse with 1 element at line 1 column 2"},
+      {R"([])",
+       "invalid length 0, expected struct GhlConversationParticipantsResponse with 1 element at line 1 column 2"},
       {R"("p")", "invalid type: string \"p\", expected struct GhlConversationParticipantsResponse at line 1 column 3"},
   };
   testing::expect_answers<GhlConversationParticipantsResponse>(cases);

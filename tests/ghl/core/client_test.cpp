@@ -1,10 +1,11 @@
 // The CRM client core: request building, the wire, status mapping, error
 // bodies and decoding.
 
+#include "ghl/core/client.hpp"
+
 #include <gtest/gtest.h>
 
 #include "fakes/fake_server.hpp"
-#include "ghl/core/client.hpp"
 #include "ghl/services/contacts/meta.hpp"
 
 using namespace kz;

@@ -1,11 +1,11 @@
 // GhlError display texts, exact to the byte.
 
-#include <gtest/gtest.h>
-
 #include "ghl/core/error.hpp"
 
-using kz::ghl::GhlError;
+#include <gtest/gtest.h>
+
 using kz::ghl::ghl_error_text;
+using kz::ghl::GhlError;
 
 TEST(GhlErrorText, Table) {
   struct {

@@ -183,7 +183,8 @@ TEST(Factory, ASessionChangeDropsEveryHeldToken) {
   ASSERT_TRUE(s.factory.get_client("loc-1").ok());
   ASSERT_TRUE(s.factory.get_client("loc-2").ok());
   EXPECT_EQ(s.factory.held_tokens(), 2u);
-  for (std::optional<std::string> next : {std::optional<std::string>("fake-session-token"), std::optional<std::string>()}) {
+  for (std::optional<std::string> next :
+       {std::optional<std::string>("fake-session-token"), std::optional<std::string>()}) {
     s.store->set_session_token(next);
     s.account.clear_requests();
     auto r = s.factory.get_client("loc-1");

@@ -62,7 +62,8 @@ void answer_bodies(const std::string& where, const json::Value& answer, std::vec
     out.push_back({where + " exampleFromFieldExamples", json::to_json(*e)});
   if (const auto* d = answer.find("documentedExamples"); d && d->is_object()) {
     for (const auto& [name, example] : d->as_object()) {
-      if (const auto* v = example.find("value")) out.push_back({where + " documentedExamples " + name, json::to_json(*v)});
+      if (const auto* v = example.find("value"))
+        out.push_back({where + " documentedExamples " + name, json::to_json(*v)});
     }
   }
 }
@@ -158,7 +159,8 @@ TEST(CrmAnswers, LiveShapesRead) {
     item += "\"" + key + "\":" + value;
   }
   item += "}";
-  auto search = json::decode<GhlConversationsResponse>(R"({"conversations":[)" + item + R"(],"total":1,"traceId":"t"})");
+  auto search =
+      json::decode<GhlConversationsResponse>(R"({"conversations":[)" + item + R"(],"total":1,"traceId":"t"})");
   ASSERT_TRUE(search.ok()) << search.error().message << "\n" << item;
   ASSERT_EQ(search->conversations.size(), 1u);
   const GhlConversation& c = search->conversations.front();
@@ -244,9 +246,8 @@ std::vector<CommandCase> documented_cases() {
        R"({"events":[{"title":"no id"},{"id":"YS3jaqqeehkR2Is80miy","title":"Test"}]})",
        R"({"appointments":null,"events":[{"id":"YS3jaqqeehkR2Is80miy","title":"Test","startTime":null,)"
        R"("endTime":null,"status":null,"calendarId":null,"locationId":null,"contactId":null,"assignedUserId":null}]})"},
-      {"a contact without an id, and no list", "search_contacts",
-       R"({"locationId":"loc-1","request":{"query":"x"}})", R"({"contacts":[{"firstName":"no id"}],"total":0})",
-       R"({"contacts":[],"meta":null,"total":0,"count":null})"},
+      {"a contact without an id, and no list", "search_contacts", R"({"locationId":"loc-1","request":{"query":"x"}})",
+       R"({"contacts":[{"firstName":"no id"}],"total":0})", R"({"contacts":[],"meta":null,"total":0,"count":null})"},
       {"the note created", "create_note", R"({"locationId":"loc-1","contactId":"k1","request":{"body":"b"}})",
        example("contact-notes.POST.json", {"responses", "201", "exampleFromFieldExamples"}),
        R"({"note":{"id":"HGPcayliwcdoUFzvbTok","body":"lorem ipsum","userId":"TUcmRxWrjqzJS8EjkxNK",)"
@@ -267,7 +268,8 @@ std::vector<CommandCase> documented_cases() {
        R"("followers":null,"mentions":null,"isLastMessageInternalComment":null},"id":null})"},
       {"a conversation updated without an id", "update_conversation",
        R"({"locationId":"loc-1","conversationId":"c1","request":{"starred":true}})",
-       R"({"success":true,"conversation":{"locationId":"loc-1","starred":true}})", R"({"conversation":null,"id":null})"},
+       R"({"success":true,"conversation":{"locationId":"loc-1","starred":true}})",
+       R"({"conversation":null,"id":null})"},
   };
 }
 

@@ -47,10 +47,9 @@ struct GhlContactNote {
 constexpr auto describe(json::tag<GhlContactNote>) {
   using N = GhlContactNote;
   using json::field;
-  return json::record<N>("GhlContactNote", field("id", &N::id), field("body", &N::body),
-                         field("userId", &N::user_id), field("dateAdded", &N::date_added),
-                         field("contactId", &N::contact_id), field("title", &N::title), field("color", &N::color),
-                         field("pinned", &N::pinned));
+  return json::record<N>("GhlContactNote", field("id", &N::id), field("body", &N::body), field("userId", &N::user_id),
+                         field("dateAdded", &N::date_added), field("contactId", &N::contact_id),
+                         field("title", &N::title), field("color", &N::color), field("pinned", &N::pinned));
 }
 
 struct GhlContactAppointment {
@@ -83,9 +82,8 @@ struct GhlContactTasksResponse {
 
 constexpr auto describe(json::tag<GhlContactTasksResponse>) {
   return json::record<GhlContactTasksResponse>(
-      "GhlContactTasksResponse",
-      json::defaulted("tasks", &GhlContactTasksResponse::tasks,
-                      json::NullAsEmpty<json::IdentifiedListOf<GhlContactTask>>{}));
+      "GhlContactTasksResponse", json::defaulted("tasks", &GhlContactTasksResponse::tasks,
+                                                 json::NullAsEmpty<json::IdentifiedListOf<GhlContactTask>>{}));
 }
 
 struct GhlContactNotesResponse {
@@ -95,9 +93,8 @@ struct GhlContactNotesResponse {
 
 constexpr auto describe(json::tag<GhlContactNotesResponse>) {
   return json::record<GhlContactNotesResponse>(
-      "GhlContactNotesResponse",
-      json::defaulted("notes", &GhlContactNotesResponse::notes,
-                      json::NullAsEmpty<json::IdentifiedListOf<GhlContactNote>>{}));
+      "GhlContactNotesResponse", json::defaulted("notes", &GhlContactNotesResponse::notes,
+                                                 json::NullAsEmpty<json::IdentifiedListOf<GhlContactNote>>{}));
 }
 
 // The answer of a note creation. The note exists once the CRM has accepted

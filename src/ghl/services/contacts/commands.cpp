@@ -13,8 +13,7 @@ namespace {
 template <class Answer>
 Result<std::string, GhlError> read_for_contact(GhlClientFactory& factory, const std::string& location_id,
                                                std::string_view pattern, const std::string& contact_id) {
-  return run_crm_command<Answer>(factory, location_id,
-                                 [&] { return crm_request(Method::Get, pattern, {contact_id}); });
+  return run_crm_command<Answer>(factory, location_id, [&] { return crm_request(Method::Get, pattern, {contact_id}); });
 }
 
 }  // namespace
@@ -42,16 +41,14 @@ Result<std::string, GhlError> get_appointments(GhlClientFactory& factory, const 
 
 Result<std::string, GhlError> search_contacts(GhlClientFactory& factory, const std::string& location_id,
                                               const GhlContactSearchRequest& request) {
-  return run_crm_command<GhlContactsResponse>(factory, location_id, [&] {
-    return crm_request(Method::Post, "/contacts/search", {}, request);
-  });
+  return run_crm_command<GhlContactsResponse>(
+      factory, location_id, [&] { return crm_request(Method::Post, "/contacts/search", {}, request); });
 }
 
 Result<std::string, GhlError> create_note(GhlClientFactory& factory, const std::string& location_id,
                                           const std::string& contact_id, const GhlCreateNoteRequest& request) {
-  return run_crm_command<GhlContactNoteResponse>(factory, location_id, [&] {
-    return crm_request(Method::Post, "/contacts/{}/notes", {contact_id}, request);
-  });
+  return run_crm_command<GhlContactNoteResponse>(
+      factory, location_id, [&] { return crm_request(Method::Post, "/contacts/{}/notes", {contact_id}, request); });
 }
 
 }  // namespace kz::ghl

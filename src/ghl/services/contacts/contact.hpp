@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "ghl/services/contacts/channels.hpp"
-#include "ghl/services/contacts/fields.hpp"
 #include "ghl/services/contacts/custom_field.hpp"
+#include "ghl/services/contacts/fields.hpp"
 #include "ghl/services/contacts/meta.hpp"
 #include "ghl/services/conversations/record_codecs.hpp"
 #include "json/record.hpp"
@@ -61,21 +61,20 @@ constexpr auto describe(json::tag<GhlContact>) {
   using json::field;
   return json::record<C>(
       "GhlContact", field("id", &C::id), field("locationId", &C::location_id), field("firstName", &C::first_name),
-      field("lastName", &C::last_name), field("name", &C::name), field("email", &C::email),
-      field("phone", &C::phone), field("companyName", &C::company_name), field("website", &C::website),
-      field("source", &C::source), field("dateOfBirth", &C::date_of_birth), field("address1", &C::address1),
-      field("city", &C::city), field("state", &C::state), field("country", &C::country),
-      field("postalCode", &C::postal_code), field("timezone", &C::timezone), field("dnd", &C::dnd),
-      field("dndSettings", &C::dnd_settings), field("tags", &C::tags),
+      field("lastName", &C::last_name), field("name", &C::name), field("email", &C::email), field("phone", &C::phone),
+      field("companyName", &C::company_name), field("website", &C::website), field("source", &C::source),
+      field("dateOfBirth", &C::date_of_birth), field("address1", &C::address1), field("city", &C::city),
+      field("state", &C::state), field("country", &C::country), field("postalCode", &C::postal_code),
+      field("timezone", &C::timezone), field("dnd", &C::dnd), field("dndSettings", &C::dnd_settings),
+      field("tags", &C::tags),
       field("customFields", &C::custom_fields,
             json::OptionalOf<std::vector<GhlCustomFieldValue>, json::IdentifiedListOf<GhlCustomFieldValue>>{}),
       field("assignedTo", &C::assigned_to), field("followers", &C::followers),
       field("additionalEmails", &C::additional_emails, OptionalTextOrRecordList<GhlAdditionalEmail>{}),
       field("additionalPhones", &C::additional_phones, OptionalTextOrRecordList<GhlAdditionalPhone>{}),
-      field("businessId", &C::business_id), field("dateAdded", &C::date_added),
-      field("dateUpdated", &C::date_updated), field("lastActivity", &C::last_activity), field("type", &C::type),
-      field("attributionSource", &C::attribution_source),
-      field("lastAttributionSource", &C::last_attribution_source));
+      field("businessId", &C::business_id), field("dateAdded", &C::date_added), field("dateUpdated", &C::date_updated),
+      field("lastActivity", &C::last_activity), field("type", &C::type),
+      field("attributionSource", &C::attribution_source), field("lastAttributionSource", &C::last_attribution_source));
 }
 
 // The answer of the contact request.
@@ -104,10 +103,10 @@ struct GhlContactsResponse {
 
 constexpr auto describe(json::tag<GhlContactsResponse>) {
   using R = GhlContactsResponse;
-  return json::record<R>("GhlContactsResponse", json::defaulted("contacts", &R::contacts,
-                                         json::NullAsEmpty<json::IdentifiedListOf<GhlContact, std::deque>>{}),
-                         json::field("meta", &R::meta), json::field("total", &R::total),
-                         json::field("count", &R::count));
+  return json::record<R>(
+      "GhlContactsResponse",
+      json::defaulted("contacts", &R::contacts, json::NullAsEmpty<json::IdentifiedListOf<GhlContact, std::deque>>{}),
+      json::field("meta", &R::meta), json::field("total", &R::total), json::field("count", &R::count));
 }
 
 }  // namespace kz::ghl

@@ -8,12 +8,8 @@ namespace kz::ghl {
 GhlCustomFieldData GhlCustomFieldData::from(json::Value v) {
   GhlCustomFieldData d;
   switch (v.kind()) {
-    case json::Kind::String:
-      d.value.emplace<std::string>(v.as_string());
-      break;
-    case json::Kind::Number:
-      d.value.emplace<double>(v.as_number().as_f64());
-      break;
+    case json::Kind::String: d.value.emplace<std::string>(v.as_string()); break;
+    case json::Kind::Number: d.value.emplace<double>(v.as_number().as_f64()); break;
     case json::Kind::Array: {
       json::Array& items = v.as_array();
       bool texts = true;
@@ -33,13 +29,9 @@ GhlCustomFieldData GhlCustomFieldData::from(json::Value v) {
       }
       break;
     }
-    case json::Kind::Object:
-      d.value.emplace<json::Object>(std::move(v.as_object()));
-      break;
+    case json::Kind::Object: d.value.emplace<json::Object>(std::move(v.as_object())); break;
     case json::Kind::Null:
-    case json::Kind::Bool:
-      d.value.emplace<std::monostate>();
-      break;
+    case json::Kind::Bool: d.value.emplace<std::monostate>(); break;
   }
   return d;
 }

@@ -20,12 +20,10 @@ struct GhlMeta {
 };
 
 constexpr auto describe(json::tag<GhlMeta>) {
-  return json::record<GhlMeta>("GhlMeta", json::field("total", &GhlMeta::total),
-                               json::field("currentPage", &GhlMeta::current_page),
-                               json::field("nextPage", &GhlMeta::next_page),
-                               json::field("prevPage", &GhlMeta::prev_page),
-                               json::field("startAfterId", &GhlMeta::start_after_id),
-                               json::field("startAfter", &GhlMeta::start_after));
+  return json::record<GhlMeta>(
+      "GhlMeta", json::field("total", &GhlMeta::total), json::field("currentPage", &GhlMeta::current_page),
+      json::field("nextPage", &GhlMeta::next_page), json::field("prevPage", &GhlMeta::prev_page),
+      json::field("startAfterId", &GhlMeta::start_after_id), json::field("startAfter", &GhlMeta::start_after));
 }
 
 }  // namespace kz::ghl

@@ -34,8 +34,7 @@ struct GhlContactSort {
 
 constexpr auto describe(json::tag<GhlContactSort>) {
   using S = GhlContactSort;
-  return json::record<S>("GhlContactSort", json::field("field", &S::field),
-                         json::field("direction", &S::direction));
+  return json::record<S>("GhlContactSort", json::field("field", &S::field), json::field("direction", &S::direction));
 }
 
 struct GhlContactSearchRequest {

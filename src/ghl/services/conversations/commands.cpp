@@ -42,23 +42,20 @@ CommandResult get_messages(GhlClientFactory& factory, const std::string& locatio
 
 CommandResult send_message(GhlClientFactory& factory, const std::string& location_id,
                            const GhlSendMessageRequest& request) {
-  return run_crm_command<GhlMessageResponse>(factory, location_id, [&] {
-    return crm_request(Method::Post, "/conversations/messages", {}, request);
-  });
+  return run_crm_command<GhlMessageResponse>(
+      factory, location_id, [&] { return crm_request(Method::Post, "/conversations/messages", {}, request); });
 }
 
 CommandResult update_conversation(GhlClientFactory& factory, const std::string& location_id,
                                   const std::string& conversation_id, const GhlUpdateConversationRequest& request) {
-  return run_crm_command<GhlConversationResponse>(factory, location_id, [&] {
-    return crm_request(Method::Put, "/conversations/{}", {conversation_id}, request);
-  });
+  return run_crm_command<GhlConversationResponse>(
+      factory, location_id, [&] { return crm_request(Method::Put, "/conversations/{}", {conversation_id}, request); });
 }
 
 CommandResult delete_conversation(GhlClientFactory& factory, const std::string& location_id,
                                   const std::string& conversation_id) {
-  return run_crm_command<GhlDeleteConversationResponse>(factory, location_id, [&] {
-    return crm_request(Method::Delete, "/conversations/{}", {conversation_id});
-  });
+  return run_crm_command<GhlDeleteConversationResponse>(
+      factory, location_id, [&] { return crm_request(Method::Delete, "/conversations/{}", {conversation_id}); });
 }
 
 Result<GhlRequest, GhlError> upload_request(const std::string& location_id, const std::string& conversation_id,
@@ -93,9 +90,7 @@ CommandResult upload_file_attachments(GhlClientFactory& factory, const std::stri
                                       std::vector<GhlFileAttachmentInput> files) {
   return run_crm_command<GhlUploadFilesResponse>(
       factory, location_id,
-      [&] {
-        return upload_request(location_id, conversation_id, contact_id, files, std::chrono::system_clock::now());
-      },
+      [&] { return upload_request(location_id, conversation_id, contact_id, files, std::chrono::system_clock::now()); },
       [](GhlUploadFilesResponse&& r) { return std::move(r.uploaded_files); });
 }
 
@@ -116,8 +111,7 @@ CommandResult get_participants(GhlClientFactory& factory, const std::string& loc
 CommandResult download_recording(GhlClientFactory& factory, const std::string& location_id,
                                  const std::string& message_id) {
   auto body = crm_exchange(factory, location_id, [&] {
-    return crm_request(Method::Get, "/conversations/messages/{}/locations/{}/recording",
-                       {message_id, location_id});
+    return crm_request(Method::Get, "/conversations/messages/{}/locations/{}/recording", {message_id, location_id});
   });
   if (!body) return err(std::move(body).error());
   // Base64 needs no escaping, so the JSON string is the text in quotes.
@@ -134,8 +128,7 @@ CommandResult download_recording(GhlClientFactory& factory, const std::string& l
 CommandResult get_transcription(GhlClientFactory& factory, const std::string& location_id,
                                 const std::string& message_id) {
   return run_crm_command<GhlTranscript>(factory, location_id, [&] {
-    return crm_request(Method::Get, "/conversations/locations/{}/messages/{}/transcription",
-                       {location_id, message_id});
+    return crm_request(Method::Get, "/conversations/locations/{}/messages/{}/transcription", {location_id, message_id});
   });
 }
 

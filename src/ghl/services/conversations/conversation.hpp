@@ -86,7 +86,8 @@ struct GhlConversationsResponse {
 
 constexpr auto describe(json::tag<GhlConversationsResponse>) {
   using R = GhlConversationsResponse;
-  return json::record<R>("GhlConversationsResponse", json::field("conversations", &R::conversations, DequeOf<GhlConversation>{}),
+  return json::record<R>("GhlConversationsResponse",
+                         json::field("conversations", &R::conversations, DequeOf<GhlConversation>{}),
                          json::field("meta", &R::meta), json::field("total", &R::total));
 }
 

@@ -57,10 +57,10 @@ constexpr auto email_record(std::string_view name) {
       json::field("conversationId", &E::conversation_id), json::field("dateAdded", &E::date_added),
       json::field("subject", &E::subject), json::field("body", &E::body), json::field("direction", &E::direction),
       json::field("status", &E::status), json::field("contentType", &E::content_type),
-      json::field("attachments", &E::attachments), json::field("provider", &E::provider),
-      json::field("from", &E::from), json::field("to", &E::to), json::field("cc", &E::cc),
-      json::field("bcc", &E::bcc), json::field("replyToMessageId", &E::reply_to_message_id),
-      json::field("source", &E::source), json::field("conversationProviderId", &E::conversation_provider_id));
+      json::field("attachments", &E::attachments), json::field("provider", &E::provider), json::field("from", &E::from),
+      json::field("to", &E::to), json::field("cc", &E::cc), json::field("bcc", &E::bcc),
+      json::field("replyToMessageId", &E::reply_to_message_id), json::field("source", &E::source),
+      json::field("conversationProviderId", &E::conversation_provider_id));
 }
 
 constexpr auto describe(json::tag<GhlEmailMessageRaw>) { return email_record<GhlEmailMessageRaw>("Raw"); }

@@ -29,8 +29,8 @@ struct GhlMessageEmailMeta {
 constexpr auto describe(json::tag<GhlMessageEmailMeta>) {
   using M = GhlMessageEmailMeta;
   return json::record<M>("GhlMessageEmailMeta", json::field("messageIds", &M::message_ids),
-                         json::field("subject", &M::subject), json::field("from", &M::from),
-                         json::field("to", &M::to), json::field("cc", &M::cc), json::field("bcc", &M::bcc),
+                         json::field("subject", &M::subject), json::field("from", &M::from), json::field("to", &M::to),
+                         json::field("cc", &M::cc), json::field("bcc", &M::bcc),
                          json::field("direction", &M::direction));
 }
 
@@ -153,7 +153,8 @@ struct GhlMessagesPage {
 constexpr auto describe(json::tag<GhlMessagesPage>) {
   using P = GhlMessagesPage;
   return json::record<P>("GhlMessagesPage", json::field("lastMessageId", &P::last_message_id),
-                         json::field("nextPage", &P::next_page), json::field("messages", &P::messages, DequeOf<GhlMessage>{}));
+                         json::field("nextPage", &P::next_page),
+                         json::field("messages", &P::messages, DequeOf<GhlMessage>{}));
 }
 
 struct GhlMessagesResponse {
@@ -279,16 +280,16 @@ struct GhlSendMessageRequest {
 
 constexpr auto describe(json::tag<GhlSendMessageRequest>) {
   using R = GhlSendMessageRequest;
-  return json::record<R>(
-      "GhlSendMessageRequest", json::field("type", &R::type), json::field("message", &R::message),
-      json::field("contactId", &R::contact_id), json::field("conversationId", &R::conversation_id),
-      json::field("subject", &R::subject), json::field("html", &R::html), json::field("emailTo", &R::email_to),
-      json::field("emailFrom", &R::email_from), json::field("emailCc", &R::email_cc),
-      json::field("emailBcc", &R::email_bcc), json::field("attachments", &R::attachments),
-      json::field("scheduledTimestamp", &R::scheduled_timestamp), json::field("userId", &R::user_id),
-      json::field("appointmentId", &R::appointment_id), json::field("threadId", &R::thread_id),
-      json::field("replyMessageId", &R::reply_message_id), json::field("fromNumber", &R::from_number),
-      json::field("toNumber", &R::to_number));
+  return json::record<R>("GhlSendMessageRequest", json::field("type", &R::type), json::field("message", &R::message),
+                         json::field("contactId", &R::contact_id), json::field("conversationId", &R::conversation_id),
+                         json::field("subject", &R::subject), json::field("html", &R::html),
+                         json::field("emailTo", &R::email_to), json::field("emailFrom", &R::email_from),
+                         json::field("emailCc", &R::email_cc), json::field("emailBcc", &R::email_bcc),
+                         json::field("attachments", &R::attachments),
+                         json::field("scheduledTimestamp", &R::scheduled_timestamp), json::field("userId", &R::user_id),
+                         json::field("appointmentId", &R::appointment_id), json::field("threadId", &R::thread_id),
+                         json::field("replyMessageId", &R::reply_message_id),
+                         json::field("fromNumber", &R::from_number), json::field("toNumber", &R::to_number));
 }
 
 }  // namespace kz::ghl

@@ -45,7 +45,9 @@ struct FigureOrFigureText {
   static void read(Src& src, std::optional<double>& out) {
     out = json::read_lenient_f64(src);
   }
-  static void write(json::Writer& w, const std::optional<double>& v) { json::Codec<std::optional<double>>::write(w, v); }
+  static void write(json::Writer& w, const std::optional<double>& v) {
+    json::Codec<std::optional<double>>::write(w, v);
+  }
   static bool present(const std::optional<double>& v) { return v.has_value(); }
 };
 
@@ -85,7 +87,5 @@ struct kz::json::Codec<kz::ghl::GhlTranscript> {
     }
     ListOf<kz::ghl::GhlTranscriptSentence>::read(src, out);
   }
-  static void write(Writer& w, const kz::ghl::GhlTranscript& v) {
-    ListOf<kz::ghl::GhlTranscriptSentence>::write(w, v);
-  }
+  static void write(Writer& w, const kz::ghl::GhlTranscript& v) { ListOf<kz::ghl::GhlTranscriptSentence>::write(w, v); }
 };

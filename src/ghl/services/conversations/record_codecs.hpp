@@ -46,23 +46,33 @@ struct TextOnly {
 // The lenient readers of json/lenient.hpp, one per kind.
 struct TextForm {
   template <class Src>
-  static auto take(Src& src) { return json::read_lenient_text(src); }
+  static auto take(Src& src) {
+    return json::read_lenient_text(src);
+  }
 };
 struct IntegerForm {
   template <class Src>
-  static auto take(Src& src) { return json::read_lenient_i64(src); }
+  static auto take(Src& src) {
+    return json::read_lenient_i64(src);
+  }
 };
 struct TimestampForm {
   template <class Src>
-  static auto take(Src& src) { return json::read_lenient_timestamp_ms(src); }
+  static auto take(Src& src) {
+    return json::read_lenient_timestamp_ms(src);
+  }
 };
 struct FlagForm {
   template <class Src>
-  static auto take(Src& src) { return json::read_lenient_bool(src); }
+  static auto take(Src& src) {
+    return json::read_lenient_bool(src);
+  }
 };
 struct TextListForm {
   template <class Src>
-  static auto take(Src& src) { return json::read_lenient_text_list(src); }
+  static auto take(Src& src) {
+    return json::read_lenient_text_list(src);
+  }
 };
 
 // An optional field taken by one of the lenient readers.
@@ -129,8 +139,8 @@ constexpr auto lenient_field_readers(std::index_sequence<I...>) {
 
 template <class T, std::size_t... I>
 constexpr auto required_fields(std::index_sequence<I...>) {
-  return std::array<bool, sizeof...(I)>{(std::get<I>(json::description<T>.fields).presence ==
-                                         json::Presence::Required)...};
+  return std::array<bool, sizeof...(I)>{
+      (std::get<I>(json::description<T>.fields).presence == json::Presence::Required)...};
 }
 
 }  // namespace detail
@@ -142,7 +152,8 @@ struct LenientRecord {
   template <class Src>
   static void read(Src& src, T& out) {
     int missing = read_fields(src, out);
-    if (missing >= 0) src.fail(json::missing_field_text(json::description<T>.keys()[static_cast<std::size_t>(missing)]));
+    if (missing >= 0)
+      src.fail(json::missing_field_text(json::description<T>.keys()[static_cast<std::size_t>(missing)]));
   }
   // Reads the record; the index of the first required field that did not
   // count as given, or -1.

@@ -1,7 +1,8 @@
 // Tasks, notes and appointments, and their answers.
+#include "ghl/services/contacts/activity.hpp"
+
 #include <gtest/gtest.h>
 
-#include "ghl/services/contacts/activity.hpp"
 #include "read_cases.hpp"
 
 namespace kz::ghl {
@@ -74,7 +75,8 @@ TEST(Notes, ReadingCases) {
        R"({"notes":[{"id":"n1","body":"b","userId":null,"dateAdded":null,"contactId":null,"title":null,"color":null,"pinned":true}]})"},
       {decoded<R>, R"({"notes":[["n1","b",null,null,null,null,null]]})",
        "error: invalid length 7, expected struct GhlContactNote with 8 elements"},
-      {decoded<R>, R"({"notes":[{"id":"n1","pinned":"yes"}]})", "error: invalid type: string \"yes\", expected a boolean"},
+      {decoded<R>, R"({"notes":[{"id":"n1","pinned":"yes"}]})",
+       "error: invalid type: string \"yes\", expected a boolean"},
       {decoded<R>, R"({"notes":[{"id":"n1","dateAdded":1700000000}]})",
        "error: invalid type: integer `1700000000`, expected a string"},
       {decoded<R>, R"({"notes":null})", R"({"notes":[]})"},
@@ -107,8 +109,10 @@ TEST(Appointments, ReadingCases) {
       {decoded<R>,
        R"({"appointments":[{"assignedUserId":"u","contactId":"c","locationId":"L","calendarId":"k","status":"any text","endTime":"e","startTime":"s","title":"Visit","id":""}]})",
        R"({"appointments":[{"id":"","title":"Visit","startTime":"s","endTime":"e","status":"any text","calendarId":"k","locationId":"L","contactId":"c","assignedUserId":"u"}],"events":null})"},
-      {decoded<R>, R"([[["a1",null,null,null,null,null,null,null,null]],null])", R"({"appointments":)" + one + R"(,"events":null})"},
-      {decoded<R>, R"([null])", "error: invalid length 1, expected struct GhlContactAppointmentsResponse with 2 elements"},
+      {decoded<R>, R"([[["a1",null,null,null,null,null,null,null,null]],null])",
+       R"({"appointments":)" + one + R"(,"events":null})"},
+      {decoded<R>, R"([null])",
+       "error: invalid length 1, expected struct GhlContactAppointmentsResponse with 2 elements"},
       {decoded<R>, R"({"appointments":[["a1"]]})",
        "error: invalid length 1, expected struct GhlContactAppointment with 9 elements"},
       {decoded<R>, R"({"appointments":[{"title":"x"}],"events":[{"id":null},{"id":"a1"}]})",

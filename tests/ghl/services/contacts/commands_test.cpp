@@ -25,11 +25,11 @@ const std::vector<std::string> kJsonHeaders = {kBearer, "Version: v3", "Accept: 
 
 // A contact's written form with only the keys given set, in declaration order.
 std::string contact(const std::string& id, const std::string& name = "null", const std::string& custom = "null") {
-  return R"({"id":)" + id +
-         R"(,"locationId":null,"firstName":null,"lastName":null,"name":)" + name +
+  return R"({"id":)" + id + R"(,"locationId":null,"firstName":null,"lastName":null,"name":)" + name +
          R"(,"email":null,"phone":null,"companyName":null,"website":null,"source":null,"dateOfBirth":null,)"
          R"("address1":null,"city":null,"state":null,"country":null,"postalCode":null,"timezone":null,"dnd":null,)"
-         R"("dndSettings":null,"tags":null,"customFields":)" + custom +
+         R"("dndSettings":null,"tags":null,"customFields":)" +
+         custom +
          R"(,"assignedTo":null,"followers":null,"additionalEmails":null,"additionalPhones":null,"businessId":null,)"
          R"("dateAdded":null,"dateUpdated":null,"lastActivity":null,"type":null,"attributionSource":null,)"
          R"("lastAttributionSource":null})";
@@ -75,18 +75,16 @@ std::vector<CommandCase> command_cases() {
        R"("color":null,"pinned":true},{"id":"n2","body":null,"userId":null,"dateAdded":null,"contactId":null,)"
        R"("title":null,"color":null,"pinned":null}]})"},
       {"get_tasks", R"({"locationId":"loc-1","contactId":"c 1"})", "GET", "/contacts/c%201/tasks",
-       R"({"tasks":[{"completed":true,"title":"Call","id":"t1","dueDate":"2024-06-01"}]})", "/contacts/c%201/tasks",
-       "",
+       R"({"tasks":[{"completed":true,"title":"Call","id":"t1","dueDate":"2024-06-01"}]})", "/contacts/c%201/tasks", "",
        R"({"tasks":[{"id":"t1","title":"Call","body":null,"assignedTo":null,"dueDate":"2024-06-01",)"
        R"("completed":true,"contactId":null}]})"},
       {"get_appointments", R"({"locationId":"loc-1","contactId":"c1"})", "GET", "/contacts/c1/appointments",
-       R"({"events":[{"id":"a1","startTime":"2024-06-01T09:00:00Z","calendarId":"k"}]})",
-       "/contacts/c1/appointments", "",
+       R"({"events":[{"id":"a1","startTime":"2024-06-01T09:00:00Z","calendarId":"k"}]})", "/contacts/c1/appointments",
+       "",
        R"({"appointments":null,"events":[{"id":"a1","title":null,"startTime":"2024-06-01T09:00:00Z",)"
        R"("endTime":null,"status":null,"calendarId":"k","locationId":null,"contactId":null,"assignedUserId":null}]})"},
       {"get_appointments", R"({"locationId":"loc-1","contactId":"c1"})", "GET", "/contacts/c1/appointments",
-       R"({"appointments":[],"events":null})", "/contacts/c1/appointments", "",
-       R"({"appointments":[],"events":null})"},
+       R"({"appointments":[],"events":null})", "/contacts/c1/appointments", "", R"({"appointments":[],"events":null})"},
       // The search request goes out as the page gave it, in declaration order.
       {"search_contacts", R"({"locationId":"loc-1","request":{"pageLimit":20,"query":"ann","locationId":"loc-1"}})",
        "POST", "/contacts/search",
@@ -277,13 +275,17 @@ TEST(ContactCommands, AnswersThatDoNotDecode) {
     const char* text;
   } cases[] = {
       {0, "null", "Decoding failure: invalid type: null, expected struct GhlContactResponse at line 1 column 4"},
-      {0, R"({"contact":null,"contact":{"id":"c1"}})", "Decoding failure: duplicate field `contact` at line 1 column 26"},
-      {0, R"({"matchingField":5})", "Decoding failure: invalid type: integer `5`, expected a string at line 1 column 18"},
-      {0, R"({"contact":{"name":"Ann","id":7}})", "Decoding failure: invalid type: integer `7`, expected a string at line 1 column 31"},
+      {0, R"({"contact":null,"contact":{"id":"c1"}})",
+       "Decoding failure: duplicate field `contact` at line 1 column 26"},
+      {0, R"({"matchingField":5})",
+       "Decoding failure: invalid type: integer `5`, expected a string at line 1 column 18"},
+      {0, R"({"contact":{"name":"Ann","id":7}})",
+       "Decoding failure: invalid type: integer `7`, expected a string at line 1 column 31"},
       {0, R"([null])",
        "Decoding failure: invalid length 1, expected struct GhlContactResponse with 2 elements at line 1 column 6"},
       {0, "<html></html>", "Decoding failure: expected value at line 1 column 1"},
-      {1, R"({"notes":[{"id":5}]})", "Decoding failure: invalid type: integer `5`, expected a string at line 1 column 17"},
+      {1, R"({"notes":[{"id":5}]})",
+       "Decoding failure: invalid type: integer `5`, expected a string at line 1 column 17"},
       {1, R"({"notes":[{"id":"n1","dateAdded":1700000000000}]})",
        "Decoding failure: invalid type: integer `1700000000000`, expected a string at line 1 column 46"},
       {2, R"({"tasks":[{"id":"t1","title":"a"},{"id":"t2","title":2}]})",
@@ -291,7 +293,8 @@ TEST(ContactCommands, AnswersThatDoNotDecode) {
       {2, R"({"tasks":[{"id":"t1","title":"a","completed":"yes"}]})",
        "Decoding failure: invalid type: string \"yes\", expected a boolean at line 1 column 50"},
       {3, R"({"appointments":{}})", "Decoding failure: invalid type: map, expected a sequence at line 1 column 17"},
-      {4, R"({"contacts":"none"})", "Decoding failure: invalid type: string \"none\", expected a sequence at line 1 column 18"},
+      {4, R"({"contacts":"none"})",
+       "Decoding failure: invalid type: string \"none\", expected a sequence at line 1 column 18"},
       {4, R"({"contacts":[],"total":1.0})",
        "Decoding failure: invalid type: floating point `1.0`, expected i64 at line 1 column 26"},
       {4, R"({"contacts":[],"contacts":[]})", "Decoding failure: duplicate field `contacts` at line 1 column 26"},
@@ -301,8 +304,10 @@ TEST(ContactCommands, AnswersThatDoNotDecode) {
        "Decoding failure: invalid type: integer `2`, expected a string at line 1 column 35"},
       {4, R"({"contacts":[{"id":"a","customFields":[{"id":"f","value":[1,]}]}]})",
        "Decoding failure: trailing comma at line 1 column 61"},
-      {5, R"({"note":{"body":true}})", "Decoding failure: invalid type: boolean `true`, expected a string at line 1 column 20"},
-      {5, R"({"note":[]})", "Decoding failure: invalid length 0, expected struct GhlContactNote with 8 elements at line 1 column 10"},
+      {5, R"({"note":{"body":true}})",
+       "Decoding failure: invalid type: boolean `true`, expected a string at line 1 column 20"},
+      {5, R"({"note":[]})",
+       "Decoding failure: invalid length 0, expected struct GhlContactNote with 8 elements at line 1 column 10"},
       {5, R"({"note":{"id":"n1"}} x)", "Decoding failure: trailing characters at line 1 column 22"},
   };
   CrmRig rig;

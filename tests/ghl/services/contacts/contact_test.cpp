@@ -1,4 +1,6 @@
 // The contact record and the two answers that carry contacts.
+#include "ghl/services/contacts/contact.hpp"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -7,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "ghl/services/contacts/contact.hpp"
 #include "read_cases.hpp"
 
 namespace kz::ghl {
@@ -36,7 +37,8 @@ const std::vector<std::pair<std::string, std::string>> kFullContact = {
     {"postalCode", R"("62701")"},
     {"timezone", R"("America/Chicago")"},
     {"dnd", "false"},
-    {"dndSettings", R"({"call":null,"email":{"status":"active","message":null,"code":"c1"},"sms":null,"whatsApp":null,"gmb":null,"fb":null})"},
+    {"dndSettings",
+     R"({"call":null,"email":{"status":"active","message":null,"code":"c1"},"sms":null,"whatsApp":null,"gmb":null,"fb":null})"},
     {"tags", R"(["vip","vip",""])"},
     {"customFields", R"([{"id":"f1","value":42.0},{"id":"f2","value":{"a":1,"b":[2.5]}}])"},
     {"assignedTo", R"("u1")"},
@@ -48,8 +50,10 @@ const std::vector<std::pair<std::string, std::string>> kFullContact = {
     {"dateUpdated", R"("not a date")"},
     {"lastActivity", R"("")"},
     {"type", R"("lead")"},
-    {"attributionSource", R"({"url":"https://x.example/p","campaign":null,"campaignId":null,"utmSource":"ads","utmMedium":null,"utmContent":null,"referrer":null,"medium":"web"})"},
-    {"lastAttributionSource", R"({"url":null,"campaign":"spring","campaignId":"k9","utmSource":null,"utmMedium":null,"utmContent":null,"referrer":"r","medium":null})"},
+    {"attributionSource",
+     R"({"url":"https://x.example/p","campaign":null,"campaignId":null,"utmSource":"ads","utmMedium":null,"utmContent":null,"referrer":null,"medium":"web"})"},
+    {"lastAttributionSource",
+     R"({"url":null,"campaign":"spring","campaignId":"k9","utmSource":null,"utmMedium":null,"utmContent":null,"referrer":"r","medium":null})"},
 };
 
 std::string object_of(bool reversed) {
@@ -130,7 +134,8 @@ TEST(Contact, ReadingCases) {
       // The id may be missing or null; it is written as null.
       {decoded<GhlContact>, R"({})", without_id()},
       {decoded<GhlContact>, R"({"id":null})", without_id()},
-      {decoded<GhlContact>, R"({"name":"Ann","email":"a@b"})", without_id({{"name", R"("Ann")"}, {"email", R"("a@b")"}})},
+      {decoded<GhlContact>, R"({"name":"Ann","email":"a@b"})",
+       without_id({{"name", R"("Ann")"}, {"email", R"("a@b")"}})},
       // Failures.
       {decoded<GhlContact>, R"({"id":17})", "error: invalid type: integer `17`, expected a string"},
       {decoded<GhlContact>, R"({"id":["c1"]})", "error: invalid type: sequence, expected a string"},
@@ -153,7 +158,8 @@ TEST(Contact, ReadingCases) {
        "error: invalid type: integer `5`, expected struct GhlCustomFieldValue"},
       {decoded<GhlContact>, R"({"id":"c1","customFields":[null]})",
        "error: invalid type: null, expected struct GhlCustomFieldValue"},
-      {decoded<GhlContact>, R"({"id":"c1","customFields":{"id":"f1"}})", "error: invalid type: map, expected a sequence"},
+      {decoded<GhlContact>, R"({"id":"c1","customFields":{"id":"f1"}})",
+       "error: invalid type: map, expected a sequence"},
       // Further addresses and numbers as bare texts, as the CRM documents them; other kinds are left out.
       {decoded<GhlContact>, R"({"id":"c1","additionalEmails":["a@b",{"id":"e1","value":"c@d"},["e2","e@f"]]})",
        with_only_id("additionalEmails",
@@ -236,11 +242,14 @@ TEST(ContactsResponse, ReadingCases) {
       {decoded<R>, R"({"contacts":null})", R"({"contacts":[],"meta":null,"total":null,"count":null})"},
       {decoded<R>, R"({"contacts":{}})", "error: invalid type: map, expected a sequence"},
       {decoded<R>, R"({"contacts":[],"contacts":[]})", "error: duplicate field `contacts`"},
-      {decoded<R>, R"({"contacts":[{"name":"c"},{"id":"c1"},{"id":null}]})", one + R"(,"meta":null,"total":null,"count":null})"},
+      {decoded<R>, R"({"contacts":[{"name":"c"},{"id":"c1"},{"id":null}]})",
+       one + R"(,"meta":null,"total":null,"count":null})"},
       // A user-visible field of the wrong kind still fails, id or none.
-      {decoded<R>, R"({"contacts":[{"id":null,"firstName":5}]})", "error: invalid type: integer `5`, expected a string"},
+      {decoded<R>, R"({"contacts":[{"id":null,"firstName":5}]})",
+       "error: invalid type: integer `5`, expected a string"},
       {decoded<R>, R"({"contacts":[{"id":5}]})", "error: invalid type: integer `5`, expected a string"},
-      {decoded<R>, R"({"contacts":[{"id":"a","email":false}]})", "error: invalid type: boolean `false`, expected a string"},
+      {decoded<R>, R"({"contacts":[{"id":"a","email":false}]})",
+       "error: invalid type: boolean `false`, expected a string"},
       {decoded<R>, R"({"contacts":[],"total":1.0})", "error: invalid type: floating point `1.0`, expected i64"},
       {decoded<R>, R"({"contacts":[],"count":"2"})", "error: invalid type: string \"2\", expected i64"},
       {decoded<R>, R"({"contacts":[],"meta":{"nextPage":2}})", "error: invalid type: integer `2`, expected a string"},

@@ -52,9 +52,9 @@ TEST(CustomField, ValuesOfEveryKindComeBackAsTheirKind) {
 TEST(CustomField, KindsFollowTheJsonKind) {
   using K = GhlCustomFieldData::Kind;
   const std::pair<const char*, K> cases[] = {
-      {R"("t")", K::Text},       {R"(["t"])", K::TextList}, {"[]", K::TextList},     {"-1", K::Number},
-      {"1.5", K::Number},        {"{}", K::Object},         {R"(["t",2])", K::Array}, {"[null]", K::Array},
-      {"true", K::Null},         {"false", K::Null},        {"null", K::Null},
+      {R"("t")", K::Text}, {R"(["t"])", K::TextList}, {"[]", K::TextList},      {"-1", K::Number},
+      {"1.5", K::Number},  {"{}", K::Object},         {R"(["t",2])", K::Array}, {"[null]", K::Array},
+      {"true", K::Null},   {"false", K::Null},        {"null", K::Null},
   };
   for (const auto& [text, kind] : cases) {
     auto r = json::decode<GhlCustomFieldData>(text);
@@ -124,12 +124,18 @@ TEST(ChannelRecords, ReadingFailures) {
       {decoded<GhlDndSettings>, R"([null,null,null,null,null])",
        "error: invalid length 5, expected struct GhlDndSettings with 6 elements"},
       {decoded<GhlDndSettings>, R"(5)", "error: invalid type: integer `5`, expected struct GhlDndSettings"},
-      {decoded<GhlAttributionSource>, R"([])", "error: invalid length 0, expected struct GhlAttributionSource with 8 elements"},
-      {decoded<GhlAttributionSource>, R"([null,null,null,null,null,null,null,null,null])", "error: trailing characters"},
-      {decoded<GhlAdditionalEmail>, R"(["e1"])", "error: invalid length 1, expected struct GhlAdditionalEmail with 2 elements"},
-      {decoded<GhlAdditionalEmail>, R"("a@b")", "error: invalid type: string \"a@b\", expected struct GhlAdditionalEmail"},
-      {decoded<GhlAdditionalPhone>, R"(["p1","x"])", "error: invalid length 2, expected struct GhlAdditionalPhone with 3 elements"},
-      {decoded<GhlAdditionalPhone>, R"(false)", "error: invalid type: boolean `false`, expected struct GhlAdditionalPhone"},
+      {decoded<GhlAttributionSource>, R"([])",
+       "error: invalid length 0, expected struct GhlAttributionSource with 8 elements"},
+      {decoded<GhlAttributionSource>, R"([null,null,null,null,null,null,null,null,null])",
+       "error: trailing characters"},
+      {decoded<GhlAdditionalEmail>, R"(["e1"])",
+       "error: invalid length 1, expected struct GhlAdditionalEmail with 2 elements"},
+      {decoded<GhlAdditionalEmail>, R"("a@b")",
+       "error: invalid type: string \"a@b\", expected struct GhlAdditionalEmail"},
+      {decoded<GhlAdditionalPhone>, R"(["p1","x"])",
+       "error: invalid length 2, expected struct GhlAdditionalPhone with 3 elements"},
+      {decoded<GhlAdditionalPhone>, R"(false)",
+       "error: invalid type: boolean `false`, expected struct GhlAdditionalPhone"},
       {decoded<GhlDndChannel>, R"({"x":[1,2)", "error: EOF while parsing a list"},
   });
 }
@@ -159,7 +165,8 @@ TEST(Meta, ReadingFailures) {
       {decoded<GhlMeta>, R"({"total":9223372036854775808})",
        "error: invalid value: integer `9223372036854775808`, expected i64"},
       {decoded<GhlMeta>, R"({"total": null, "total": 3})", "error: duplicate field `total`"},
-      {decoded<GhlMeta>, R"([10, 1, "abc", null, "x"])", "error: invalid length 5, expected struct GhlMeta with 6 elements"},
+      {decoded<GhlMeta>, R"([10, 1, "abc", null, "x"])",
+       "error: invalid length 5, expected struct GhlMeta with 6 elements"},
       {decoded<GhlMeta>, R"([10, 1, "abc", null, "x", 5, 6])", "error: trailing characters"},
       {decoded<GhlMeta>, R"("page 2")", "error: invalid type: string \"page 2\", expected struct GhlMeta"},
       {decoded<GhlMeta>, R"(null)", "error: invalid type: null, expected struct GhlMeta"},

@@ -1,8 +1,9 @@
 // The search and note requests: read from a parsed argument value (keys
 // visited in sorted order, messages without a position), written as bodies.
+#include "ghl/services/contacts/requests.hpp"
+
 #include <gtest/gtest.h>
 
-#include "ghl/services/contacts/requests.hpp"
 #include "read_cases.hpp"
 
 namespace kz::ghl {
@@ -47,16 +48,19 @@ TEST(SearchRequest, ArgumentReasons) {
       {argument<S>, R"({"filters":[{"field":"f","operator":"eq","value":5}]})",
        "error: invalid type: integer `5`, expected a string"},
       {argument<S>, R"({"filters":[null]})", "error: invalid type: null, expected struct GhlContactFilter"},
-      {argument<S>, R"({"filters":[["f","eq"]]})", "error: invalid length 2, expected struct GhlContactFilter with 3 elements"},
+      {argument<S>, R"({"filters":[["f","eq"]]})",
+       "error: invalid length 2, expected struct GhlContactFilter with 3 elements"},
       {argument<S>, R"({"sort":[{"field":"f"}]})", "error: missing field `direction`"},
       {argument<S>, R"({"sort":["name"]})", "error: invalid type: string \"name\", expected struct GhlContactSort"},
       {argument<S>, R"({"sort":[["name","asc","x"]]})", "error: invalid length 3, expected fewer elements in array"},
       // Keys are visited in sorted order, so the smallest wrong key is reported.
       {argument<S>, R"({"query":5,"page":"x"})", "error: invalid type: string \"x\", expected i64"},
-      {argument<S>, R"({"sort":1,"filters":2,"pageLimit":3.5})", "error: invalid type: integer `2`, expected a sequence"},
+      {argument<S>, R"({"sort":1,"filters":2,"pageLimit":3.5})",
+       "error: invalid type: integer `2`, expected a sequence"},
       {argument<S>, R"(["L1","ann",null,20,null])",
        "error: invalid length 5, expected struct GhlContactSearchRequest with 6 elements"},
-      {argument<S>, R"(["L1","ann",null,20,null,null,null])", "error: invalid length 7, expected fewer elements in array"},
+      {argument<S>, R"(["L1","ann",null,20,null,null,null])",
+       "error: invalid length 7, expected fewer elements in array"},
       {argument<S>, R"("ann")", "error: invalid type: string \"ann\", expected struct GhlContactSearchRequest"},
       {argument<S>, R"(null)", "error: invalid type: null, expected struct GhlContactSearchRequest"},
   });
