@@ -10,7 +10,7 @@ import { sanitizerReports, startWithCrm } from "./lib.mjs";
 const SESSION = "e2e-soak-session";
 const LATE_MS = 20_000;
 
-// ---- the CRM's pages, each made from its spec {bytes, seq, mailTimes} by the fake and by the test ----
+// ---- the CRM's pages, each made from its order {bytes, seq, mailTimes} by the fake and by the test ----
 
 const BODIES = [
   "Hi, is the 3 pm slot on Thursday still free? We'd like to bring the whole team.",
@@ -83,8 +83,8 @@ const KEPT = [
 const rowsText = (list) => JSON.stringify(list.map((c) => KEPT.map((k) => c[k])));
 const pick = (c) => Object.fromEntries(KEPT.map((k) => [k, c[k]]));
 
-function expected(spec) {
-  const { conversations, total } = page(spec);
+function expected(order) {
+  const { conversations, total } = page(order);
   return {
     count: conversations.length,
     total,
@@ -124,11 +124,11 @@ let seq = 0;
 let answered = 0;
 
 // Makes the searches from the page, at once or one after another; returns
-// the size of each answer as the page saw it. A spec without a seq gets a
+// the size of each answer as the page saw it. An order without a seq gets a
 // page of its own.
-async function search(specs, { atOnce = false } = {}) {
-  const sent = specs.map((spec) => ({ late: 0, mailTimes: 0, seq: ++seq, ...spec }));
-  const calls = sent.map((spec) => ({ locationId: "loc-1", query: JSON.stringify(spec), limit: 100 }));
+async function search(orders, { atOnce = false } = {}) {
+  const sent = orders.map((order) => ({ late: 0, mailTimes: 0, seq: ++seq, ...order }));
+  const calls = sent.map((order) => ({ locationId: "loc-1", query: JSON.stringify(order), limit: 100 }));
   const round = `${sent.length} × ${sent[0].bytes} bytes${atOnce ? " at once" : ""}`;
   const answers = await app.execAsync(SEARCH, [calls, atOnce, KEPT]).catch((e) => {
     throw new Error(`no answer to the round of ${round} (answers before it: ${answered}): ${e.message}`);
@@ -154,15 +154,15 @@ before(async () => {
     const url = new URL(req.url, "http://crm");
     if (url.pathname !== "/conversations/search") return answer(404, { message: "no route" });
     // The search text says what to answer.
-    let spec = null;
+    let order = null;
     try {
-      spec = JSON.parse(url.searchParams.get("query"));
+      order = JSON.parse(url.searchParams.get("query"));
     } catch {
       // not one of the test's searches
     }
-    if (!spec?.bytes) return answer(400, { message: "not a soak search" });
-    const body = page(spec);
-    setTimeout(() => answer(200, body), spec.late);
+    if (!order?.bytes) return answer(400, { message: "not a soak search" });
+    const body = page(order);
+    setTimeout(() => answer(200, body), order.late);
   }, SESSION);
   app = peers.app;
 });
