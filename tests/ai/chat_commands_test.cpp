@@ -374,19 +374,6 @@ TEST(ChatClient, TheDefaultAddressesAreOnThisMachine) {
   EXPECT_EQ(default_base_url(AiProvider::LmStudio), "http://127.0.0.1:9/v1");
 }
 
-TEST(ChatClient, LossyUtf8ReplacesEachInvalidSequence) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain \u00e9\u20ac\U0001F600", "plain \u00e9\u20ac\U0001F600"},
-      {"\xff", "\uFFFD"},
-      {"\xe2\x82", "\uFFFD"},  // a cut sequence is one replacement
-      {"\xe2\x82x", "\uFFFDx"},
-      {"\xed\xa0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate: no valid beginning longer than one byte
-      {"\xf0\x9f\x98", "\uFFFD"},
-      {"\xc0\xaf", "\uFFFD\uFFFD"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out);
-}
-
 TEST(DraftCommand, SettingsDecideTheClient) {
   const std::tuple<std::optional<const char*>, std::optional<const char*>, const char*> cases[] = {
       {std::nullopt, "m", "No local AI provider detected. Start LM Studio or Ollama and try again."},

@@ -55,10 +55,19 @@ TEST(Url, FormDecode) {
 }
 
 TEST(Url, Utf8Lossy) {
-  EXPECT_EQ(utf8_lossy("abc"), "abc");
-  EXPECT_EQ(utf8_lossy("\xC0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_lossy("\xF0\x9F\x98"), "\xEF\xBF\xBD");
-  EXPECT_EQ(utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  // Each invalid sequence becomes one U+FFFD: its longest valid beginning, or one byte.
+  const std::pair<std::string, std::string> cases[] = {
+      {"abc", "abc"},
+      {"plain \u00e9\u20ac\U0001F600", "plain \u00e9\u20ac\U0001F600"},
+      {"\xff", "\uFFFD"},
+      {"\xe2\x82", "\uFFFD"},  // a cut sequence
+      {"\xe2\x82x", "\uFFFDx"},
+      {"\xF0\x9F\x98", "\uFFFD"},
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},  // a surrogate: no valid beginning longer than one byte
+      {"\xC0\x80", "\uFFFD\uFFFD"},
+      {"\xc0\xaf", "\uFFFD\uFFFD"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out) << testing::PrintToString(in);
   EXPECT_TRUE(valid_utf8("\xF0\x9F\x98\x80"));
   EXPECT_FALSE(valid_utf8("\xF5\x80\x80\x80"));
 }

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "net/url.hpp"
 #include "util/text.hpp"
 
 namespace kz::ai {
@@ -92,55 +93,12 @@ AiError map_transport_error(const net::Failure& failure, std::chrono::millisecon
   }
 }
 
-std::string utf8_lossy(std::string_view s) {
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  while (i < s.size()) {
-    unsigned char b = byte(i);
-    if (b < 0x80) {
-      out += static_cast<char>(b);
-      ++i;
-      continue;
-    }
-    std::size_t need;
-    unsigned char lo = 0x80, hi = 0xBF;  // range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) need = 1;
-    else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      if (b == 0xF4) hi = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // The longest valid beginning of a sequence is replaced as one.
-    std::size_t k = 1;
-    for (; k <= need && i + k < s.size(); ++k) {
-      unsigned char c = byte(i + k);
-      unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-      if (c < l || c > h) break;
-    }
-    if (k == need + 1) out.append(s.substr(i, k));
-    else out += kReplacement;
-    i += k;
-  }
-  return out;
-}
-
 std::optional<AiError> check_chat_status(const net::Response& response) {
   if (response.status >= 200 && response.status <= 299) return std::nullopt;
   std::optional<std::string> body;
   // Only the beginning is judged: a sequence cut there becomes one replacement.
   if (!response.body.empty())
-    body = echo_prefix(utf8_lossy(std::string_view(response.body).substr(0, kPeerTextLimit + 4)), kPeerTextLimit);
+    body = echo_prefix(net::utf8_lossy(std::string_view(response.body).substr(0, kPeerTextLimit + 4)), kPeerTextLimit);
   return AiError::http(static_cast<std::uint16_t>(response.status), std::move(body));
 }
 

@@ -88,7 +88,4 @@ std::string chat_deadline_text(std::chrono::milliseconds deadline);
 std::optional<AiError> check_chat_status(const net::Response& response);
 std::optional<AiError> check_model_match(const AiClient& client, const std::string& answered);
 
-// Each invalid UTF-8 sequence becomes U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 }  // namespace kz::ai

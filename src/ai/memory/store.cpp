@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "net/url.hpp"
 #include "util/limits.hpp"
 
 namespace kz::ai {
@@ -83,41 +84,6 @@ constexpr const char* kSummaryUpsert =
 constexpr const char* kClearBatch =
     "DELETE FROM contact_memory; DELETE FROM memory_revisions; DELETE FROM conversation_summaries;";
 
-bool valid_utf8(const unsigned char* s, std::size_t n) {
-  std::size_t i = 0;
-  while (i < n) {
-    unsigned char b = s[i];
-    if (b < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    std::uint32_t cp;
-    std::uint32_t min;
-    if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      cp = b & 0x1F;
-      min = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      cp = b & 0x0F;
-      min = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      cp = b & 0x07;
-      min = 0x10000;
-    } else return false;
-    if (n - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (s[i + k] & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += len;
-  }
-  return true;
-}
-
 const char* storage_class_name(int type) {
   switch (type) {
     case SQLITE_INTEGER: return "INTEGER";
@@ -186,7 +152,7 @@ class Statement {
     }
     auto* p = sqlite3_column_text(st_, col);
     auto n = static_cast<std::size_t>(sqlite3_column_bytes(st_, col));
-    if (!valid_utf8(p, n)) {
+    if (!net::valid_utf8(std::string_view(reinterpret_cast<const char*>(p), n))) {
       failure_ = column_error(col, "invalid UTF-8 text at index " + std::to_string(col));
       return out;
     }
